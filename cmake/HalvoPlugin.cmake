@@ -1,0 +1,34 @@
+# One VST3 bundle of the suite. Every bundle shares the manufacturer code, version and category;
+# the JUCE modules come precompiled from halvo_juce, only the VST3 wrapper is compiled per bundle.
+#
+#   halvo_add_plugin(<target> PRODUCT_NAME "Halvoro Tom" PLUGIN_CODE Htm1 SOURCES ... [LIBRARIES ...])
+function(halvo_add_plugin target)
+    cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_CODE" "SOURCES;LIBRARIES" ${ARGN})
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+        COMPANY_NAME "Halvoro"
+        BUNDLE_ID "fi.halvoro.${target}"
+        PLUGIN_MANUFACTURER_CODE Hlvr
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        VERSION 1.4.9
+        FORMATS VST3
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        VST3_CATEGORIES Fx Drums
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    halvo_target_defaults(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} halvo_engine halvo_resources halvo_juce)
+    add_dependencies(halvo_bundles ${target}_VST3)
+    set_target_properties(${target}_VST3 PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# Every bundle of the suite, for the install script.
+if(NOT TARGET halvo_bundles)
+    add_custom_target(halvo_bundles)
+endif()

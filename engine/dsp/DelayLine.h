@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// One-channel fixed delay that keeps lookaheads and parallel paths in time with the processed signal.
+struct DelayLine
+{
+    std::vector<float> buffer;
+    int writeIndex = 0;
+    int delay = 0;
+
+    // Sizes the line (at least delay + 2) and clears it; the delay is clamped to length - 1.
+    void prepare (int length, int wantedDelay);
+    void setDelay (int wantedDelay) noexcept;
+    void clear() noexcept;
+
+    // Writes x first, so a delay of 0 returns x itself.
+    float push (float x) noexcept
+    {
+        const int n = (int) buffer.size();
+        if (n == 0)
+            return x;
+        buffer[(size_t) writeIndex] = x;
+        int r = writeIndex - delay;
+        if (r < 0)
+            r += n;
+        const float y = buffer[(size_t) r];
+        if (++writeIndex >= n)
+            writeIndex = 0;
+        return y;
+    }
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// One-pole coefficient for a time constant of t seconds, in single precision as every envelope here uses.
+float onePoleCoefficient (double seconds, double sampleRate) noexcept;
+
+// Holds a section's loudness while its filters or shapers change the tone.
+struct LevelKeeper
+{
+    float inAttack = 0.0f;
+    float inRelease = 0.0f;
+    float inEnergy = 0.0f;
+    float outAttack = 0.0f;
+    float outRelease = 0.0f;
+    float outEnergy = 0.0f;
+    float gain = 1.0f;
+    float gainSmoothing = 0.0f;
+    float minGain = 1.0f;
+    float maxGain = 4.0f;
+
+    // Sets the energy coefficients (0.9 s) and the gain smoothing (0.25 s) and clears the state;
+    // the gain limits are the owner's.
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    // pre and post: the section's level before and after it; returns the make-up gain.
+    float step (float pre, float post) noexcept;
+};
+
+// Gate on the room return that opens on the dry hits.
+struct RoomGate
+{
+    float fastAttack = 0.0f;
+    float fastRelease = 0.0f;
+    float fastEnv = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float slowEnv = 0.0f;
+    float gain = 0.0f;
+    float openCoeff = 0.0f;
+    float closeCoeff = 0.0f;
+    int32_t holdCounter = 0;
+    int32_t holdLength = 0;
+    bool enabled = false;
+    double sampleRate = 44100.0;
+
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    // Hold time in milliseconds ("revGate"); the gate is enabled above 1 ms.
+    void setHold (float milliseconds) noexcept;
+
+    // Returns the gate gain, 0 to 1, for the room return.
+    float step (float dryPeak) noexcept;
+};

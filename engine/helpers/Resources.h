@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Deciphers an embedded resource into out (the same routine enciphers). Byte p is XORed with byte
+// p mod 32 of SHA-256(K || LE32(p / 32)), K being SHA-256 of the build's resource key.
+juce::MemoryBlock& decipherResource (juce::MemoryBlock& out, const void* data, size_t size);
