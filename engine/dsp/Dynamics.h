@@ -1,0 +1,403 @@
+#pragma once
+
+#include "engine/dsp/Filters.h"
+#include "engine/dsp/Keepers.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Level-dependent modules of the chains. Each runs once per sample on sample i of every channel in
+// place; the per-sample bodies live here so that the chains can inline them.
+
+namespace dynamics
+{
+    // env moves towards v; equal values take the release coefficient.
+    inline float follow (float env, float v, float attack, float release) noexcept
+    {
+        return (env - v) * (v > env ? attack : release) + v;
+    }
+
+    // 20 log10 x with a floor; x <= 0 gives the floor.
+    inline float toDb (float x, float floorDb) noexcept
+    {
+        return x > 0.0f ? std::max (20.0f * std::log10 (x), floorDb) : floorDb;
+    }
+
+    // 10^(dB / 20); -100 dB or less is silence.
+    inline float fromDb (float db) noexcept
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+
+    // Nearest integer sample count, halves to even.
+    inline int32_t sampleCount (double seconds, double sampleRate) noexcept
+    {
+        return (int32_t) std::nearbyint (seconds * sampleRate);
+    }
+} // namespace dynamics
+
+// Expander gate that closes between hits: it compares the fast key envelope with the larger of the
+// fast and slow ones and expands below that moving threshold.
+struct ExpanderGate
+{
+    float fastAttack = 0.0f;
+    float fastRelease = 0.0f;
+    float fastEnv = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float slowEnv = 0.0f;
+    float threshold = 26.0f; // dB below the envelope maximum
+    float range = 18.0f;     // dB, largest attenuation
+    float ratio = 4.0f;
+    float gainDb = 0.0f;
+    float openCoeff = 0.0f;
+    float closeCoeff = 0.0f;
+    int32_t holdCount = 0;
+    int32_t holdLength = 0;
+    double fs = 44100.0;
+    std::atomic<float> meter { 0.0f };
+
+    void prepare (double sampleRate, double fastAttackS, double fastReleaseS, double slowAttackS,
+                  double slowReleaseS, double openS, double closeS, double holdS) noexcept;
+    void reset() noexcept;
+
+    // key: non-negative linear level of the detector signal at this sample.
+    void process (float* const* channels, int numChannels, int i, float key) noexcept
+    {
+        fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
+        slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
+        const float fastDb = dynamics::toDb (fastEnv, -100.0f);
+        const float slowDb = dynamics::toDb (slowEnv, -100.0f);
+
+        float target = 0.0f;
+        if (threshold <= 0.0f)
+        {
+            target = -range;
+        }
+        else
+        {
+            const float m = std::max (slowDb, fastDb);
+            const float over = fastDb - (m - threshold);
+            if (over < 0.0f && m >= -70.0f)
+                target = std::max (over * (ratio - 1.0f), -range);
+        }
+
+        if (target < -0.01f)
+        {
+            if (holdCount > 0)
+            {
+                --holdCount;
+                target = 0.0f;
+            }
+        }
+        else
+        {
+            holdCount = holdLength;
+        }
+
+        gainDb = (gainDb - target) * (target > gainDb ? openCoeff : closeCoeff) + target;
+        meter.exchange (gainDb);
+
+        const float g = dynamics::fromDb (gainDb);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
+    }
+};
+
+// Lowers the highs above 1500 Hz while the drum itself is not ringing: the detector follows the
+// drum's fundamental, and the duck grows as its fast envelope falls below its slow one.
+struct BleedDucker
+{
+    juce::dsp::LinkwitzRileyFilter<float> split;
+    StereoBiquad detector;
+    float fastAttack = 0.0f;
+    float fastRelease = 0.0f;
+    float fastEnv = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float slowEnv = 0.0f;
+    float amount = 0.0f; // dB, largest duck; nothing happens while <= 0
+    float gain = 1.0f;
+    float riseCoeff = 0.0f;
+    float fallCoeff = 0.0f;
+    double fs = 48000.0;
+    std::atomic<float> meter { 0.0f };
+    int splitChannels = 0;
+
+    void prepare (int blockSize, int numChannels, double sampleRate, double tune);
+
+    // Moves the detector band-pass; no allocation, so the parameter update may call it.
+    void setTune (double frequency) noexcept;
+
+    void process (float* const* channels, int numChannels, int i) noexcept
+    {
+        if (amount <= 0.0f)
+            return;
+
+        // One detector filter per channel, and the split holds only the prepared channels.
+        const int n = std::min ({ numChannels, 2, splitChannels });
+
+        float p = 0.0f;
+        for (int c = 0; c < n; ++c)
+        {
+            p = std::max (p, std::abs (detector.processSample (c, channels[c][i])));
+        }
+
+        fastEnv = dynamics::follow (fastEnv, p, fastAttack, fastRelease);
+        slowEnv = dynamics::follow (slowEnv, p, slowAttack, slowRelease);
+
+        float r = -0.15f;
+        if (slowEnv > 1.0e-6f)
+        {
+            const float q = fastEnv / slowEnv;
+            if (q >= 0.0f)
+                r = std::min (1.0f, q) - 0.15f;
+        }
+        const float e = std::clamp (r / 0.35f, 0.0f, 1.0f);
+        const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
+
+        const float t = dynamics::fromDb (duckDb);
+        gain = (gain - t) * (t > gain ? riseCoeff : fallCoeff) + t;
+        meter.exchange (dynamics::toDb (gain, -60.0f));
+
+        for (int c = 0; c < n; ++c)
+        {
+            float low = 0.0f, high = 0.0f;
+            split.processSample (c, channels[c][i], low, high);
+            channels[c][i] = high * gain + low;
+        }
+    }
+};
+
+// Peak compressor whose threshold rides amount / k dB below its own slow envelope: unity at the
+// slow level, up to +amount dB on the decay, and peaks above the slow level stay at unity.
+struct PeakCompressor
+{
+    float attack = 0.0f;
+    float release = 0.0f;
+    float env = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float slowEnv = 0.0f;
+    float amount = 0.0f; // dB; largest gain change and make-up; nothing happens while <= 0
+    float ratio = 4.0f;
+    std::atomic<float> gainReduction { 0.0f };
+
+    // Sets the four coefficients and clears the envelopes; amount and ratio stay the owner's.
+    void prepare (double sampleRate, double attackS, double releaseS, double slowAttackS,
+                  double slowReleaseS) noexcept;
+    void reset() noexcept;
+
+    void process (float* const* channels, int numChannels, int i) noexcept
+    {
+        if (amount <= 0.0f)
+            return;
+
+        float p = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            p = std::max (p, std::abs (channels[c][i]));
+
+        env = dynamics::follow (env, p, attack, release);
+        const float envDb = dynamics::toDb (env, -100.0f);
+        slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
+
+        float gr = 0.0f;
+        if (slowEnv > 0.0f && ratio > 1.0f)
+        {
+            const float slowDb = 20.0f * std::log10 (slowEnv);
+            if (slowDb > -60.0f)
+            {
+                const float k = 1.0f - 1.0f / ratio;
+                gr = std::clamp ((envDb - (slowDb - amount / k)) * k, 0.0f, amount);
+            }
+        }
+        gainReduction.exchange (gr);
+
+        const float g = dynamics::fromDb (amount - gr);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
+    }
+};
+
+// Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time
+// constants reach hundreds of samples. Two banks take turns, each following every second sample.
+struct TransientShaper
+{
+    struct Bank
+    {
+        double fastEnv[2] = { 0.0, 0.0 };
+        double slowEnv[2] = { 0.0, 0.0 };
+    };
+
+    Bank bankA;
+    Bank bankB;
+    double baseConstant = 1.0;     // samples, fast envelopes
+    double followerConstant = 1.0; // samples, slow envelopes
+    uint8_t phase = 0;
+    uint8_t linkChannels = 0;
+
+    // K is the base time constant in samples at 44.1 kHz.
+    void prepare (double sampleRate, double k) noexcept;
+
+    // d in [-1, 1]: above 0 the slow envelope lags more (more attack), below 0 less (more sustain).
+    void setShape (double d) noexcept;
+    void reset() noexcept;
+
+    static double step (double e, double v, double t) noexcept
+    {
+        return (e + v / t) / (1.0 + 1.0 / t);
+    }
+
+    void process (float* const* channels, int numChannels, int i) noexcept
+    {
+        Bank& bank = phase == 1 ? bankA : bankB;
+        phase = phase == 1 ? 0 : 1;
+
+        if (numChannels <= 0)
+            return;
+
+        const int n = std::min (numChannels, 2);
+
+        if (linkChannels != 0)
+        {
+            double v = 0.0;
+            for (int c = 0; c < n; ++c)
+                v = std::max (v, (double) std::abs (channels[c][i]));
+
+            bank.fastEnv[0] = step (bank.fastEnv[0], v, baseConstant);
+            bank.slowEnv[0] = step (bank.slowEnv[0], v, followerConstant);
+            const double g = bank.slowEnv[0] > 0.0 ? bank.fastEnv[0] / bank.slowEnv[0] : 1.0;
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = (float) ((double) channels[c][i] * g);
+            return;
+        }
+
+        for (int c = 0; c < n; ++c)
+        {
+            const double v = std::abs ((double) channels[c][i]);
+            bank.fastEnv[c] = step (bank.fastEnv[c], v, baseConstant);
+            bank.slowEnv[c] = step (bank.slowEnv[c], v, followerConstant);
+            const double g = bank.slowEnv[c] > 0.0 ? bank.fastEnv[c] / bank.slowEnv[c] : 1.0;
+            channels[c][i] = (float) ((double) channels[c][i] * g);
+        }
+    }
+};
+
+// Lookahead peak limiter at the end of every chain. The audio is delayed by L samples while the gain
+// moves towards the smallest gain target of the last L input samples; a final clamp keeps the ceiling.
+struct LookaheadLimiter
+{
+    struct DelayChannel
+    {
+        std::vector<float> samples;
+        int32_t writeIndex = 0;
+        int32_t delaySamples = 0;
+    };
+
+    // One entry of the sliding-minimum queue: a gain target and its window position.
+    struct QueueEntry
+    {
+        float value = 1.0f;
+        int32_t position = 0;
+    };
+
+    DelayChannel delay[2];
+
+    // The window's minimum comes from a monotonic queue (targets rising from front to back), so a
+    // decaying peak that leaves the window on every sample costs O(1) and no rescan.
+    std::vector<QueueEntry> queue; // ring of capacity L
+    int32_t queueHead = 0;
+    int32_t queueSize = 0;
+    int32_t windowLength = 1;  // L
+    int32_t windowIndex = 0;   // position of the next target in the window
+    int32_t minIndex = 0;      // window position of the current minimum
+    float minimum = 1.0f;
+    float gain = 1.0f;
+    float attack = 0.0f;  // coefficient while the gain falls
+    float release = 0.0f; // coefficient while it rises
+    float ceiling = 1.0f; // linear
+    double fs = 48000.0;
+    std::atomic<float> meter { 0.0f };
+
+    void prepare (double sampleRate, double lookaheadS, double attackS, double releaseS);
+    void reset() noexcept;
+
+    int getLatencySamples() const noexcept { return windowLength; }
+
+    void process (float* const* channels, int numChannels, int i) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+        float out[2] = { 0.0f, 0.0f };
+        float peak = 0.0f;
+
+        for (int c = 0; c < n; ++c)
+        {
+            auto& d = delay[c];
+            const int32_t size = (int32_t) d.samples.size();
+            if (size == 0)
+                return;
+            const float x = channels[c][i];
+            d.samples[(size_t) d.writeIndex] = x;
+            peak = std::max (peak, std::abs (x));
+            int32_t r = d.writeIndex - d.delaySamples;
+            if (r < 0)
+                r += size;
+            out[c] = d.samples[(size_t) r];
+            if (++d.writeIndex >= size)
+                d.writeIndex = 0;
+        }
+
+        pushTarget (peak > ceiling ? ceiling / peak : 1.0f);
+
+        gain = (gain - minimum) * (gain > minimum ? attack : release) + minimum;
+
+        for (int c = 0; c < n; ++c)
+            channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
+
+        meter.exchange (dynamics::toDb (gain, -60.0f));
+    }
+
+private:
+    void pushTarget (float target) noexcept
+    {
+        if (queue.empty())
+            return;
+        const int32_t capacity = (int32_t) queue.size();
+
+        // The target written L samples ago is overwritten now; only the oldest entry can hold it.
+        if (queueSize > 0 && queue[(size_t) queueHead].position == windowIndex)
+        {
+            if (++queueHead >= capacity)
+                queueHead = 0;
+            --queueSize;
+        }
+
+        // Older targets that are not smaller can never be the minimum again.
+        while (queueSize > 0)
+        {
+            int32_t back = queueHead + queueSize - 1;
+            if (back >= capacity)
+                back -= capacity;
+            if (queue[(size_t) back].value < target)
+                break;
+            --queueSize;
+        }
+
+        int32_t slot = queueHead + queueSize;
+        if (slot >= capacity)
+            slot -= capacity;
+        queue[(size_t) slot] = { target, windowIndex };
+        ++queueSize;
+
+        minimum = queue[(size_t) queueHead].value;
+        minIndex = queue[(size_t) queueHead].position;
+
+        if (++windowIndex >= windowLength)
+            windowIndex = 0;
+    }
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/dsp/Filters.h"
+#include "engine/dsp/Oversampling.h"
+
+// Memory of the first-order anti-derivative tanh: the previous curve input and ln cosh of it.
+struct AdaaState
+{
+    float prevInput = 0.0f;
+    float prevAntiderivative = 0.0f;
+};
+
+// ln cosh v without overflow for large |v|, rounded to float from double.
+float logCosh (float v) noexcept;
+
+// Anti-aliased tanh: the mean of tanh between the previous input and v (so roughly tanh at their
+// midpoint), falling back to tanh of the midpoint when the two nearly coincide. Updates the state.
+float adaaTanhStep (AdaaState& state, float v) noexcept;
+
+// The exciter's curve: the bent part of tanh around the bias 0.5 (constant and slope removed).
+// midPrev is the previous curve input of this channel; tanhBias = tanh(0.5),
+// tanhSlope = 1 - tanh(0.5)^2.
+float oversampledTanh (Oversampler2x& os, float x, float drive, float tanhBias, float tanhSlope,
+                       AdaaState& adaa, float& midPrev, float outGain) noexcept;
+
+// The click tube curve; offset (0.2719833 for the defaults) is the curve's value at silence, so
+// silence stays silent.
+float oversampledTube (Oversampler2x& os, float x, float scale, int power, float amount,
+                       float gain, float offset) noexcept;
+
+// The saturation curve: tanh biased by 0.28, unity slope at silence whatever the drive.
+float oversampledSaturation (Oversampler2x& os, float x, float drive, float norm, AdaaState& adaa) noexcept;
+
+constexpr float saturationBias = 0.28f;
+constexpr float saturationBiasTanh = 0.27290508f;          // tanh 0.28
+constexpr float saturationBiasLogCosh = 0.038698248f;      // ln cosh 0.28
+constexpr float saturationNorm = 1.0804704f;               // 1 / (1 - tanh(0.28)^2)
+
+// The saturation of the channel chains: the oversampled curve, a 15 Hz DC blocker and a
+// post low-pass at 17 kHz. It runs only while amount > 0.
+struct SaturationStage
+{
+    StereoBiquad lowPass;
+    AdaaState adaa[2];
+    Oversampler2x oversampler[2];
+    float dcPrev[2] { 0.0f, 0.0f };
+    float dcState[2] { 0.0f, 0.0f };
+    float drive = 1.0f;
+    float norm = 1.0f;
+    float dcCoeff = 0.0f;
+    float amount = 0.0f;
+
+    // Keeps drive and amount.
+    void prepare (double fs) noexcept;
+
+    // a in 0..1 (owners pass knob / 100); drive = 1 + 7 a.
+    void setAmount (float a) noexcept;
+
+    bool isActive() const noexcept { return amount > 0.0f; }
+
+    // channel 0 or 1. With amount 0 the sample comes back unchanged and no state moves.
+    float processSample (int channel, float x) noexcept;
+
+    // Clears filters, shaper memory and DC blocker (what prepare clears).
+    void reset() noexcept;
+};

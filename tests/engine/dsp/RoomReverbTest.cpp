@@ -1,0 +1,172 @@
+#include "engine/dsp/RoomReverb.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+    // Index of the first non-zero output of an impulse on one side, or -1.
+    int firstArrival (RoomReverb& room, int side, int maxSamples)
+    {
+        for (int n = 0; n < maxSamples; ++n)
+            if (room.process (side, n == 0 ? 1.0f : 0.0f) != 0.0f)
+                return n;
+        return -1;
+    }
+
+    int shortestPath (double fs, int side)
+    {
+        int sum = 0;
+        for (int stage = 0; stage < RoomReverb::numStages; ++stage)
+            sum += RoomReverb::lineLength (fs, side, stage, RoomReverb::numLines - 1);
+        return sum;
+    }
+}
+
+TEST (RoomReverb, LineLengthsFollowRateAndSide)
+{
+    struct Case { double fs; int side; int expected[3][4]; };
+    const Case cases[] = {
+        { 44100.0, 0, { { 1295, 693, 326, 126 }, { 1824, 1105, 438, 175 }, { 2891, 1602, 862, 607 } } },
+        { 44100.0, 1, { { 1343, 718, 338, 130 }, { 1892, 1146, 454, 182 }, { 2998, 1662, 894, 629 } } },
+        { 48000.0, 0, { { 1409, 754, 355, 137 }, { 1986, 1203, 477, 191 }, { 3146, 1744, 938, 661 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        RoomReverb room;
+        room.prepare (c.fs);
+        for (int stage = 0; stage < 3; ++stage)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ ((int) room.lines[c.side][stage][j].samples.size(), c.expected[stage][j])
+                    << c.fs << " side " << c.side << " stage " << stage << " line " << j;
+    }
+
+    RoomReverb room;
+    room.prepare (48000.0);
+    EXPECT_EQ (room.preDelay[0].samples.size(), 7202u);
+    room.prepare (192000.0);
+    EXPECT_EQ (room.preDelay[1].samples.size(), 28802u);
+}
+
+// The impulse passes the input filters at once and then the shortest line of each stage in series;
+// every line delays by exactly its length.
+TEST (RoomReverb, ImpulseArrivesAfterPreDelayAndShortestLines)
+{
+    struct Case { double fs; int requestedPreDelay; };
+    const Case cases[] = { { 44100.0, 0 }, { 44100.0, -5 }, { 44100.0, 441 }, { 48000.0, 1 << 20 } };
+
+    for (const auto& c : cases)
+    {
+        RoomReverb room;
+        room.setSustain (1.0f);
+        room.prepare (c.fs);
+        room.setDamping (100.0f);
+        room.setPreDelay (c.requestedPreDelay);
+
+        const int maxPre = (int) room.preDelay[0].samples.size() - 1;
+        const int pre = c.requestedPreDelay < 0 ? 0 : std::min (c.requestedPreDelay, maxPre);
+        EXPECT_EQ (room.preDelay[0].delaySamples, pre);
+
+        for (int side = 0; side < 2; ++side)
+        {
+            room.reset();
+            EXPECT_EQ (firstArrival (room, side, 20000), pre + shortestPath (c.fs, side))
+                << "fs " << c.fs << " pre " << c.requestedPreDelay << " side " << side;
+        }
+    }
+
+    EXPECT_EQ (shortestPath (44100.0, 0), 126 + 175 + 607);
+}
+
+TEST (RoomReverb, PreDelayKeptWithinBufferWhenRateDrops)
+{
+    RoomReverb room;
+    room.prepare (96000.0);
+    room.setPreDelay (14000);
+    room.prepare (44100.0);
+    EXPECT_EQ (room.preDelay[0].delaySamples, (int) room.preDelay[0].samples.size() - 1);
+    EXPECT_EQ (firstArrival (room, 0, 20000), room.preDelay[0].delaySamples + shortestPath (44100.0, 0));
+}
+
+TEST (RoomReverb, MonoInputGivesDifferentSides)
+{
+    RoomReverb room;
+    room.prepare (48000.0);
+    room.setSustain (0.5f);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    double sumL = 0.0, sumR = 0.0, sumLR = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const float x = n < 4800 ? dist (rng) : 0.0f;
+        const double l = room.process (0, x);
+        const double r = room.process (1, x);
+        sumL += l * l;
+        sumR += r * r;
+        sumLR += l * r;
+    }
+
+    ASSERT_GT (sumL, 0.0);
+    ASSERT_GT (sumR, 0.0);
+    EXPECT_LT (std::abs (sumLR) / std::sqrt (sumL * sumR), 0.5);
+}
+
+// Full sustain, full-scale noise: the tail must die away completely, not hang on rounding noise.
+TEST (RoomReverb, LoudNoiseTailDecaysBelowMinus120dB)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const double fs = 48000.0;
+    RoomReverb room;
+    room.prepare (fs);
+    room.setSustain (1.0f);
+    room.setDamping (120.0f);
+    room.setPreDelay (0);
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const int loud = (int) (5 * fs);
+    const int total = loud + (int) (20 * fs);
+    float peakDuringNoise = 0.0f;
+    float peakLastSecond = 0.0f;
+    bool allFinite = true;
+
+    for (int n = 0; n < total; ++n)
+    {
+        const float x = n < loud ? dist (rng) : 0.0f;
+        for (int side = 0; side < 2; ++side)
+        {
+            const float y = room.process (side, x);
+            allFinite = allFinite && std::isfinite (y);
+            if (n < loud)
+                peakDuringNoise = std::max (peakDuringNoise, std::abs (y));
+            else if (n >= total - (int) fs)
+                peakLastSecond = std::max (peakLastSecond, std::abs (y));
+        }
+        if ((n & 511) == 0)
+            room.flushDenormals();
+    }
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_GT (peakDuringNoise, 0.05f);
+    EXPECT_LT (peakLastSecond, 1.0e-6f);
+}
+
+TEST (RoomReverb, ResetSilencesTheRoom)
+{
+    RoomReverb room;
+    room.prepare (44100.0);
+    for (int n = 0; n < 4000; ++n)
+        for (int side = 0; side < 2; ++side)
+            room.process (side, n < 100 ? 0.7f : 0.0f);
+
+    room.reset();
+    for (int n = 0; n < 10000; ++n)
+        for (int side = 0; side < 2; ++side)
+            ASSERT_EQ (room.process (side, 0.0f), 0.0f) << n;
+}
