@@ -35,6 +35,9 @@ target_link_libraries(halvo_juce
         # Debian links libpng and libjpeg only inside juce_add_* targets.
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 target_compile_definitions(halvo_juce PUBLIC ${HALVO_JUCE_DEFINITIONS})
+# Static locals of inline functions (the standard library's too) must not become GNU_UNIQUE:
+# a bundle holding such a symbol can never be unloaded and shares it with the other bundles.
+target_compile_options(halvo_juce PRIVATE -fno-gnu-unique)
 
 # Re-export what the module targets give their users, without their sources.
 target_compile_definitions(halvo_juce INTERFACE
@@ -51,5 +54,5 @@ function(halvo_target_defaults target)
         C_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
     target_compile_features(${target} PUBLIC cxx_std_17)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fno-gnu-unique)
 endfunction()

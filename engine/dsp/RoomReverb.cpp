@@ -5,28 +5,6 @@
 
 namespace
 {
-    // ln cosh v, formed in double. In single precision log1p(exp(-2|v|)) + |v| - ln 2 cancels to
-    // rounding noise for small v, and the difference quotient below turns that noise into a
-    // signal that the feedback keeps alive: the tail would hang at about -80 dBFS for ever.
-    // (Double costs no more here than float; an expm1 form in float costs nearly twice as much.)
-    inline float accurateLogCosh (float v) noexcept
-    {
-        const double a = std::abs ((double) v);
-        return (float) (std::log1p (std::exp (-2.0 * a)) + a - 0.69314718055994531);
-    }
-
-    // The anti-derivative tanh step of the feedback saturation.
-    inline float feedbackSaturation (AdaaState& state, float v) noexcept
-    {
-        const float f = accurateLogCosh (v);
-        const float p = state.prevInput;
-        const float y = std::abs (v - p) < 1.0e-5f ? std::tanh ((p + v) * 0.5f)
-                                                   : (f - state.prevAntiderivative) / (v - p);
-        state.prevInput = v;
-        state.prevAntiderivative = f;
-        return y;
-    }
-
     // Reads the oldest sample before overwriting it, so the line delays by exactly its length.
     inline float pushLine (RoomReverb::Line& line, float x) noexcept
     {
@@ -156,7 +134,7 @@ float RoomReverb::process (int side, float x) noexcept
     for (int j = 0; j < numLines; ++j)
     {
         const float v = (2.0f * c[j] - sc) * 2.2f;
-        fb[j] = feedbackSaturation (adaa[side][j], v) / 2.2f;
+        fb[j] = adaaTanhStep (adaa[side][j], v) / 2.2f;
     }
 
     return sc * 0.125f;
