@@ -26,6 +26,7 @@ function(halvo_add_plugin target)
     set_target_properties(${target}_VST3 PROPERTIES
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${target}_VST3 PRIVATE -fno-gnu-unique)
 endfunction()
 
 # Every bundle of the suite, for the install script.

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Analysis band of a sync analyser, in Hz.
+struct SyncBand
+{
+    float low = 50.0f;
+    float high = 400.0f;
+};
+
+namespace virveli
+{
+
+struct LagVote
+{
+    int32_t lag;
+    float sign; // +1 or -1
+};
+
+// Measures on a background thread how far this instance's signal lags the hub's and whether its
+// polarity is inverted: band-limited cross-correlation with phase transform over half-overlapping
+// windows of 8192 pairs, taking only windows in which both signals stand well above their noise
+// floors (hits) with a distinct correlation peak, and locking once 8 of the last 12 such windows
+// agree.
+//
+// The audio thread pushes (own, hub) pairs through a lock-free FIFO; lag, polarity and state are
+// single words read without locks by the engine and the editor.
+class SyncAnalyser : private juce::Thread
+{
+public:
+    static constexpr int fftOrder = 13;
+    static constexpr int windowSize = 1 << fftOrder;
+    static constexpr int hopSize = windowSize / 2;
+    static constexpr int fifoSize = 32768;
+    static constexpr int historySize = 12;
+    static constexpr int votesNeeded = 8;
+
+    enum State : int32_t
+    {
+        noReference = 0,
+        listening = 1,
+        locked = 2,
+        hub = 3 // written by the engine while its instance is the hub
+    };
+
+    SyncAnalyser();
+    ~SyncAnalyser() override;
+
+    // Stops the thread, sets up for a new stream and starts the thread again. Results are kept.
+    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band);
+
+    // Producer side (audio thread): pairs that do not fit are dropped.
+    bool pushPair (float own, float ref) noexcept;
+    int pushPairs (const float* own, const float* ref, int n) noexcept;
+
+    // Pairs waiting in the FIFO, windows analysed so far, and a nudge to look for data now instead
+    // of at the next 40 ms check (not for the audio thread).
+    int pendingPairs() const noexcept { return fifo.getNumReady(); }
+    int analysedWindows() const noexcept { return windowsDone.load (std::memory_order_acquire); }
+    void wake() { notify(); }
+
+    // Analyses one window pair as the thread does. For tests and measurements, only while no pairs
+    // are being fed.
+    void analyseWindowPair (const float* own, const float* ref, juce::dsp::FFT& fft);
+
+    // Adds one window's peak to the history and votes.
+    void addVote (int peakLag, float sign);
+
+    // FFT bins lo..hi analysed for a band, and the vote's tolerance in samples.
+    static std::pair<int, int> bandBins (float bandLow, float bandHigh, double fs) noexcept;
+    static int tolerance (double fs, float bandHigh) noexcept;
+
+    int historyLength() const noexcept { return (int) history.size(); }
+    float getOwnFloor() const noexcept { return ownFloor; }
+    float getRefFloor() const noexcept { return refFloor; }
+    bool isPolarityAllowed() const noexcept { return polarityAllowed; }
+
+    // Results: relaxed loads and stores suffice.
+    std::atomic<int32_t> lag { 0 };      // samples; positive when the own signal arrives later
+    std::atomic<float> polarity { 1.0f }; // +1 or -1
+    std::atomic<int32_t> state { noReference };
+
+private:
+    void run() override;
+    void analyseWindow (juce::dsp::FFT& fft);
+
+    juce::AbstractFifo fifo { 16 };
+    std::vector<float> ownFifo, refFifo;
+    std::vector<float> ownWindow, refWindow;
+    std::vector<float> ownSpectrum, refSpectrum;
+    std::vector<LagVote> history;
+    float bandLow = 50.0f, bandHigh = 400.0f;
+    bool polarityAllowed = true; // kept for the engine; the analysis does not use it
+    double sampleRate = 48000.0;
+    int32_t maxLag = 480;
+    float ownFloor = 0.0f, refFloor = 0.0f;
+    bool debug = false;
+    int32_t windowCount = 0;
+    std::vector<float> hann;
+    std::atomic<int32_t> windowsDone { 0 };
+};
+
+} // namespace virveli

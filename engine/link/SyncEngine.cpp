@@ -1,0 +1,216 @@
+#include "engine/link/SyncEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+int roundHalfEven (double x) noexcept
+{
+    return (int) std::nearbyint (x);
+}
+} // namespace
+
+//==============================================================================
+void CrossfadeDelay::prepare (int maxLag, int fadeSamples)
+{
+    buffer.assign ((size_t) (std::max (0, 2 * maxLag) + 4), 0.0f);
+    writeIndex = 0;
+    fadeRemaining = 0;
+    fadeLength = fadeSamples;
+    delay = previousDelay = std::clamp (maxLag, 0, (int) buffer.size() - 1);
+    previousGain = gain = 1.0f;
+}
+
+void CrossfadeDelay::set (int d, float g) noexcept
+{
+    d = std::clamp (d, 0, std::max (0, (int) buffer.size() - 1));
+
+    if (d == delay && g == gain)
+        return;
+
+    previousDelay = delay;
+    previousGain = gain;
+    delay = d;
+    gain = g;
+    fadeRemaining = fadeLength;
+}
+
+//==============================================================================
+SyncEngine::SyncEngine() : instanceId (newInstanceId())
+{
+}
+
+SyncEngine::~SyncEngine()
+{
+    release();
+}
+
+void SyncEngine::prepare (int blockSize, int newReadDelay, int newChannel, bool newPolarityAllowed,
+                          double fs, SyncBand band, float maxLagMs)
+{
+    sampleRate = fs;
+    channel = newChannel;
+    maxLag = std::max (1, roundHalfEven ((double) maxLagMs * 0.001 * fs));
+    readDelay = newReadDelay;
+
+    if (const char* value = std::getenv ("HALVO_SYNC_BAND"))
+    {
+        const auto tokens = juce::StringArray::fromTokens (juce::String::fromUTF8 (value), ",", "");
+
+        if (tokens.size() == 2)
+            band = { tokens[0].getFloatValue(), tokens[1].getFloatValue() };
+    }
+
+    if (const char* value = std::getenv ("HALVO_SYNC_KANAVA"))
+        analysedInput = juce::String::fromUTF8 (value).getIntValue();
+
+    const int fade = std::max (8, roundHalfEven (0.01 * fs));
+
+    for (auto& line : alignDelay)
+        line.prepare (maxLag, fade);
+
+    ownDelay.prepare (std::max (0, readDelay) + 2, readDelay);
+    hubBlock.assign ((size_t) std::max (1, blockSize), 0.0f);
+    monoBlock.assign ((size_t) std::max (1, blockSize), 0.0f);
+    bandLow = band.low;
+    bandHigh = band.high;
+    polarityAllowed = newPolarityAllowed;
+
+    analyser.prepare (maxLag, polarityAllowed, fs, band);
+    holdsHubClaim.store (false, relaxed);
+}
+
+void SyncEngine::setLines (int d, float g) noexcept
+{
+    for (auto& line : alignDelay)
+        line.set (d, g);
+}
+
+void SyncEngine::process (bool on, int64_t pos, int n, const float* const* channels, int numChannels) noexcept
+{
+    syncOn.store (on, relaxed);
+
+    jassert (n <= (int) monoBlock.size());
+    n = std::min (n, (int) monoBlock.size());
+
+    float* mono = monoBlock.data();
+    float peak = 0.0f;
+
+    if (n > 0)
+    {
+        if (analysedInput >= 0 && analysedInput < numChannels)
+        {
+            std::copy_n (channels[analysedInput], n, mono);
+        }
+        else
+        {
+            std::fill_n (mono, n, 0.0f);
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    mono[i] += channels[c][i];
+
+            const float divisor = (float) std::max (1, numChannels);
+
+            for (int i = 0; i < n; ++i)
+                mono[i] /= divisor;
+        }
+
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (mono[i]));
+    }
+
+    // Always visible on the own channel, whatever the Sync switch says.
+    if (channel != 0)
+    {
+        ownChannelClaimed = claimChannel (channel, instanceId);
+
+        if (ownChannelClaimed)
+            writeChannel (channel, pos, mono, n, peak);
+    }
+
+    if (! on)
+    {
+        if (holdsHubClaim.load (relaxed))
+        {
+            releaseChannel (0, instanceId);
+            holdsHubClaim.store (false, relaxed);
+        }
+
+        setLines (maxLag, 1.0f);
+        analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
+        hubReadOk = false;
+        return;
+    }
+
+    const bool hub = channel == 0 ? claimChannel (0, instanceId) : holdsHubClaim.load (relaxed);
+    holdsHubClaim.store (hub, relaxed);
+
+    if (hub)
+    {
+        writeChannel (0, pos, mono, n, peak);
+        setLines (maxLag, 1.0f);
+        analyser.state.store (virveli::SyncAnalyser::hub, relaxed);
+        return;
+    }
+
+    hubReadOk = readChannel (0, pos - readDelay, hubBlock.data(), n, hubRead, sampleRate);
+
+    // The own signal at the hub block's time; mono has been published, so it is reused in place.
+    for (int i = 0; i < n; ++i)
+        mono[i] = ownDelay.push (mono[i]);
+
+    if (hubReadOk)
+        analyser.pushPairs (mono, hubBlock.data(), n);
+    else
+        analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
+
+    if (analyser.state.load (relaxed) == virveli::SyncAnalyser::locked)
+    {
+        const int lag = std::clamp ((int) analyser.lag.load (relaxed), -maxLag, maxLag);
+        const int delay = maxLag - lag;
+        const float polarity = analyser.polarity.load (relaxed);
+
+        if (polarityAllowed)
+            setLines (delay, polarity);
+        else // a negative correlation is neither flipped nor aligned
+            setLines (polarity > 0.0f ? delay : maxLag, 1.0f);
+    }
+}
+
+void SyncEngine::release() noexcept
+{
+    if (holdsHubClaim.load (relaxed))
+        releaseChannel (0, instanceId);
+
+    if (ownChannelClaimed)
+        releaseChannel (channel, instanceId);
+
+    holdsHubClaim.store (false, relaxed);
+    ownChannelClaimed = false;
+}
+
+//==============================================================================
+void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine)
+{
+    if (engine.analyser.state.load (relaxed) != virveli::SyncAnalyser::locked)
+        return;
+
+    const int lag48 = roundHalfEven ((double) engine.analyser.lag.load (relaxed) * 48000.0 / engine.sampleRate);
+    tree.setProperty ("syncLag", lag48, nullptr);
+    tree.setProperty ("syncPol", (double) engine.analyser.polarity.load (relaxed), nullptr);
+}
+
+bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity)
+{
+    if (! tree.hasProperty ("syncLag"))
+        return false;
+
+    lag48 = (int) tree.getProperty ("syncLag", 0);
+    polarity = (float) (double) tree.getProperty ("syncPol", 1.0);
+    return true;
+}

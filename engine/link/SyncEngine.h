@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/dsp/DelayLine.h"
+#include "engine/link/LinkSegment.h"
+#include "engine/link/SyncAnalyser.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// One channel of the alignment delay: moves between 0 and 2 x maxLag samples around the neutral
+// maxLag, crossfading from the old delay and gain to the new ones at every change.
+struct CrossfadeDelay
+{
+    std::vector<float> buffer;
+    int32_t writeIndex = 0;
+    int32_t previousDelay = 0;
+    int32_t delay = 0;
+    int32_t fadeRemaining = 0;
+    int32_t fadeLength = 480;
+    float previousGain = 1.0f;
+    float gain = 1.0f;
+
+    // Sizes the line for lags of up to +-maxLag and parks it at the neutral delay maxLag.
+    void prepare (int maxLag, int fadeSamples);
+
+    // Starts a crossfade to delay d (clamped to the line) and gain g when either differs.
+    void set (int d, float g) noexcept;
+
+    float processSample (float x) noexcept
+    {
+        const int32_t size = (int32_t) buffer.size();
+        const int32_t w = writeIndex;
+        const auto at = [&] (int32_t d) { const int32_t r = w - d; return buffer[(size_t) (r < 0 ? r + size : r)]; };
+
+        buffer[(size_t) w] = x;
+        float y;
+
+        if (fadeRemaining > 0)
+        {
+            const float t = (float) fadeRemaining / (float) fadeLength;
+            y = t * previousGain * at (previousDelay) + (1.0f - t) * gain * at (delay);
+            --fadeRemaining;
+        }
+        else
+        {
+            y = gain * at (delay);
+        }
+
+        writeIndex = w + 1 == size ? 0 : w + 1;
+        return y;
+    }
+};
+
+// Aligns this instance's microphone in time (and, where allowed, polarity) to the hub, the snare's
+// signal on sync channel 0. Once per sub-block it publishes the own mono signal on the own channel,
+// reads the hub a fixed delay behind the shared timeline, feeds both to the analyser and, once that
+// has locked, moves the two alignment lines that the processor runs its output through. An engine
+// on channel 0 is a hub candidate: it becomes the hub while it holds the channel.
+class SyncEngine
+{
+public:
+    SyncEngine();
+    ~SyncEngine();
+
+    SyncEngine (const SyncEngine&) = delete;
+    SyncEngine& operator= (const SyncEngine&) = delete;
+
+    // From prepareToPlay; restarts the analyser thread.
+    void prepare (int blockSize, int readDelay, int channel, bool polarityAllowed, double fs,
+                  SyncBand band, float maxLagMs);
+
+    // Audio thread, once per sub-block of n samples (at most the prepared block size) at timeline
+    // position pos, with the processor's input channels at that point of its chain.
+    void process (bool syncOn, int64_t pos, int n, const float* const* channels, int numChannels) noexcept;
+
+    // Gives back the claims; the next block claims again.
+    void release() noexcept;
+
+    int32_t instanceId;
+    virveli::SyncAnalyser analyser;
+    CrossfadeDelay alignDelay[2];
+    DelayLine ownDelay;
+    ChannelReadState hubRead;
+    std::vector<float> hubBlock;
+    std::vector<float> monoBlock;
+    int32_t channel = 1;
+    float bandLow = 50.0f, bandHigh = 400.0f;
+    bool polarityAllowed = true;
+    double sampleRate = 48000.0;
+    int32_t maxLag = 480;
+    int32_t readDelay = 1024;
+    int32_t analysedInput = -1; // -1: the average of the input channels
+    std::atomic<bool> holdsHubClaim { false };
+    std::atomic<bool> syncOn { false };
+    bool hubReadOk = false;
+    bool ownChannelClaimed = false;
+
+private:
+    void setLines (int d, float g) noexcept;
+};
+
+// Adds the locked lag (at 48 kHz) and polarity to a state tree; nothing when not locked.
+void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine);
+
+// Reads them back; false, outputs untouched, when the tree holds no lock.
+bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity);
