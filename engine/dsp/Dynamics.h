@@ -258,10 +258,8 @@ struct TransientShaper
         Bank& bank = phase == 1 ? bankA : bankB;
         phase = phase == 1 ? 0 : 1;
 
-        if (numChannels <= 0)
-            return;
-
-        const int n = std::min (numChannels, 2);
+        // Linked without channels the envelopes still follow silence; unlinked there is none to follow.
+        const int n = std::clamp (numChannels, 0, 2);
 
         if (linkChannels != 0)
         {

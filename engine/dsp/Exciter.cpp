@@ -19,8 +19,7 @@ namespace
     // One-pole follower; the attack coefficient only while the input is strictly above.
     inline void follow (float& env, float x, float attack, float release) noexcept
     {
-        const float k = x > env ? attack : release;
-        env = k * env + (1.0f - k) * x;
+        env = (env - x) * (x > env ? attack : release) + x;
     }
 
     inline float band4 (StereoBiquad& hpA, StereoBiquad& hpB, StereoBiquad& lpA, StereoBiquad& lpB,
@@ -84,6 +83,7 @@ void Exciter::process (float* const* channels, int numChannels, int i) noexcept
     }
 
     active = true;
+    numChannels = std::min (numChannels, 2);  // its filters hold two channels
 
     float band[2] { 0.0f, 0.0f };
     float p = 0.0f;
@@ -251,6 +251,7 @@ void AttackClick::setHighPass (double f) noexcept
 
 void AttackClick::process (float* const* channels, int numChannels, int i) noexcept
 {
+    numChannels = std::min (numChannels, 2);  // its filters hold two channels
     float d = 0.0f;
     for (int c = 0; c < numChannels; ++c)
         d = std::max (d, std::abs (detector.processSample (c, channels[c][i])));

@@ -123,13 +123,12 @@ void SatelliteCanceller::adaptBlock() noexcept
         estimateFinite = estimateFinite && std::isfinite (est[n]);
 
     float E = 0.0f, S = 0.0f;
-    const float applied = amount * outputGain;
 
     for (int n = 0; n < blockSize; ++n)
     {
         const float e = in[n] - est[n];
         error[(size_t) n] = e;
-        out[n] = in[n] - est[n] * applied;
+        out[n] = in[n] - est[n] * amount * outputGain;
         E += e * e;
         S += in[n] * in[n];
     }

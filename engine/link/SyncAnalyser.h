@@ -77,6 +77,9 @@ public:
     static std::pair<int, int> bandBins (float bandLow, float bandHigh, double fs) noexcept;
     static int tolerance (double fs, float bandHigh) noexcept;
 
+    // The lags searched are -maxLag..+maxLag, as prepared (at least 1); restored locks clamp to it.
+    int getMaxLag() const noexcept { return maxLag; }
+
     int historyLength() const noexcept { return (int) history.size(); }
     float getOwnFloor() const noexcept { return ownFloor; }
     float getRefFloor() const noexcept { return refFloor; }

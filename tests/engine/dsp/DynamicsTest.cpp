@@ -354,6 +354,45 @@ TEST (TransientShaper, NeutralAfterPrepareAndOneChannelTouchesOnlyChannelZero)
     EXPECT_TRUE (changed);
 }
 
+// Linked, the pair of envelopes follows the larger magnitude, which is 0 when no channel is there:
+// a call without channels still moves the bank whose turn it is towards silence.
+TEST (TransientShaper, LinkedCallWithoutChannelsDecaysTheEnvelopes)
+{
+    TransientShaper shaper;
+    shaper.prepare (44100.0, 22.73736813724629);
+    shaper.linkChannels = 1;
+    shaper.setShape (0.5);
+
+    for (int n = 0; n < 8; ++n)
+    {
+        Frame f;
+        f.l = 0.8f;
+        f.r = -0.4f;
+        shaper.process (f.channels(), 2, 0);
+    }
+
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto before = shaper.phase == 1 ? shaper.bankA : shaper.bankB;
+        const uint8_t phase = shaper.phase;
+        shaper.process (nullptr, 0, 0);
+        const auto& after = phase == 1 ? shaper.bankA : shaper.bankB;
+        EXPECT_NE (shaper.phase, phase);
+        EXPECT_EQ (after.fastEnv[0], TransientShaper::step (before.fastEnv[0], 0.0, shaper.baseConstant));
+        EXPECT_EQ (after.slowEnv[0], TransientShaper::step (before.slowEnv[0], 0.0, shaper.followerConstant));
+        EXPECT_LT (after.fastEnv[0], before.fastEnv[0]);
+    }
+
+    // Unlinked there is no channel to follow: only the turn passes.
+    shaper.linkChannels = 0;
+    const auto a = shaper.bankA, b = shaper.bankB;
+    shaper.process (nullptr, 0, 0);
+    EXPECT_EQ (shaper.bankA.fastEnv[0], a.fastEnv[0]);
+    EXPECT_EQ (shaper.bankB.fastEnv[0], b.fastEnv[0]);
+    EXPECT_EQ (shaper.bankA.fastEnv[1], a.fastEnv[1]);
+    EXPECT_EQ (shaper.bankB.slowEnv[0], b.slowEnv[0]);
+}
+
 struct ShapeCase
 {
     double d;

@@ -396,3 +396,46 @@ TEST (SighGenerator, ToneDefaultsTo500HzAndResetClearsHits)
     for (int n = 0; n < 1000; ++n)
         ASSERT_EQ (sigh.process (0.0f), 0.0f);
 }
+
+//==============================================================================
+// Every envelope here moves as env = (env - v) c + v with the attack coefficient only while the
+// input is strictly above it; the algebraically equal k env + (1 - k) v rounds differently.
+TEST (OnsetDetector, EnvelopesFollowTheOnePoleRuleExactly)
+{
+    const double fs = 48000.0;
+    OnsetDetector d;
+    d.setTimes (fs, 0.003, 0.030);
+    d.clearState();
+    d.keyed = true;
+
+    SighGenerator sigh;
+    sigh.prepare (fs, 1800.0, 900.0);
+
+    auto step = [] (float env, float v, float attack, float release) { return (env - v) * (v > env ? attack : release) + v; };
+    float fast = 0.0f, mid = 0.0f, slow = 0.0f, keyFast = 0.0f, keySlow = 0.0f, in = 0.0f;
+
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+    for (int n = 0; n < 20000; ++n)
+    {
+        // Bursts and quiet stretches, so every envelope both rises and falls.
+        const float level = (n / 700) % 2 == 0 ? dist (rng) : 0.01f * dist (rng);
+        const float key = dist (rng) * level;
+        d.process (level, key);
+        fast = step (fast, level, d.fastAttack, d.fastRelease);
+        mid = step (mid, level, d.midAttack, d.midRelease);
+        slow = step (slow, level, d.slowAttack, d.slowRelease);
+        keyFast = step (keyFast, key, d.keyFastAttack, d.keyFastRelease);
+        keySlow = step (keySlow, key, d.keySlowAttack, d.keySlowRelease);
+        ASSERT_EQ (d.fastEnv, fast) << n;
+        ASSERT_EQ (d.midEnv, mid) << n;
+        ASSERT_EQ (d.slowEnv, slow) << n;
+        ASSERT_EQ (d.keyFastEnv, keyFast) << n;
+        ASSERT_EQ (d.keySlowEnv, keySlow) << n;
+
+        const float x = level - 0.5f;
+        sigh.process (x);
+        in = step (in, std::abs (x), sigh.inAttack, sigh.inRelease);
+        ASSERT_EQ (sigh.inEnv, in) << n;
+    }
+}

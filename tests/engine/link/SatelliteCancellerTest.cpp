@@ -160,6 +160,35 @@ TEST (SatelliteCanceller, WeightsActAsTapsOfTheirPartition)
     }
 }
 
+// The removed share is the estimate times amount times the applied share, formed in that order.
+// A silent microphone makes the error block the negated estimate, so the output can be checked
+// to the bit.
+TEST (SatelliteCanceller, RemovesEstimateTimesAmountTimesAppliedShare)
+{
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 0.7f;
+    c.stepSize = 0.0f;
+    c.holdOnOnsets = false;
+    setSingleTap (c, 37, 0.45f);
+
+    const auto ref = whiteNoise (block, 0.3f, 10);
+    const std::vector<float> mic ((size_t) block, 0.0f);
+    run (c, mic, ref, 0, block - 1);
+    const float applied = 0.8f;
+    c.outputGain = applied;
+    run (c, mic, ref, block - 1, block);
+
+    int compared = 0;
+    for (int n = 0; n < block; ++n)
+    {
+        const float est = -c.error[(size_t) n];
+        compared += est != 0.0f;
+        ASSERT_EQ (c.output[(size_t) n], 0.0f - est * c.amount * applied) << n;
+    }
+    EXPECT_GT (compared, block / 2);
+}
+
 struct PassCase
 {
     const char* name;

@@ -120,6 +120,13 @@ TEST (SyncEngine, PreparesTheTomAt48k)
     EXPECT_EQ (e.ownDelay.delay, 1024);
     EXPECT_EQ (e.hubBlock.size(), (size_t) blockSize);
     EXPECT_FALSE (e.analyser.isPolarityAllowed());
+    EXPECT_EQ (e.analyser.getMaxLag(), 240);
+
+    // A lag range below one sample still searches +-1.
+    e.prepare (blockSize, 1024, tom.channel, false, fs, tom.band, 0.0f);
+    EXPECT_EQ (e.maxLag, 1);
+    EXPECT_EQ (e.analyser.getMaxLag(), 1);
+    EXPECT_EQ (e.alignDelay[0].buffer.size(), 6u);
 }
 
 TEST (SyncEngine, CrossfadeDelayMovesOverItsFade)
