@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/helpers/ProcessorHelpers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// Raises a published peak to mag; the editor takes it with an exchange against 0.
+inline void raisePeak (std::atomic<float>& peak, float mag) noexcept
+{
+    float current = peak.load (std::memory_order_relaxed);
+    while (mag > current && ! peak.compare_exchange_weak (current, mag, std::memory_order_relaxed))
+    {
+    }
+}
+
+// The frame every processor of the suite shares: stereo "Input"/"Output" buses, the "PARAMS" tree,
+// the program, MIDI, bus-layout and bypass-parameter defaults, the latency-kept bypass and the
+// block callback that cuts host blocks into sub-blocks no longer than the prepared size. A
+// processor supplies its chain, its preparation, its state keys and its editor.
+class DrumProcessor : public juce::AudioProcessor
+{
+public:
+    explicit DrumProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    ~DrumProcessor() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 2.5; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Main input and output each mono or stereo, but never stereo in to mono out.
+    static bool isMonoOrStereoLayout (const BusesLayout& layouts);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    int getPreparedBlockSize() const noexcept { return blockSize; }
+    const BypassRing& getBypassRing() const noexcept { return bypassRing; }
+
+protected:
+    // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
+    virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
+
+    // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
+    void prepareBypass (int reportedLatency, int preparedBlockSize);
+
+    // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
+    // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
+    static void writeStateTree (const juce::ValueTree& tree, juce::MemoryBlock& destData);
+    juce::ValueTree readStateTree (const void* data, int sizeInBytes) const;
+
+    // A saved state comes from outside: ids of parameters whose stored value is not a finite
+    // number, and putting those back to their defaults (after any migration has run).
+    static juce::StringArray nonFiniteParameters (const juce::ValueTree& tree);
+    void restoreDefaults (juce::ValueTree& tree, const juce::StringArray& ids) const;
+
+    int blockSize = 512;
+    BypassRing bypassRing;
+    juce::AudioBuffer<float> bypassCopy;
+    int bypassCopyLength = 1; // what the copy holds without reallocating
+    bool inBypass = false;
+
+private:
+    std::atomic<float>* bypassValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumProcessor)
+};
