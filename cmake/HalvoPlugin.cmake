@@ -27,6 +27,12 @@ function(halvo_add_plugin target)
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
     target_compile_options(${target}_VST3 PRIVATE -fno-gnu-unique)
+    # Hidden visibility cannot reach the standard library's template instances, which default to
+    # public: the export list leaves a bundle with its entry points only, so no two bundles in a
+    # host can bind to each other's code or data.
+    target_link_options(${target}_VST3 PRIVATE
+        "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/bundle-exports.map")
+    set_property(TARGET ${target}_VST3 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/bundle-exports.map)
 endfunction()
 
 # Every bundle of the suite, for the install script.
