@@ -73,7 +73,7 @@ void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         const int len = std::min (n - start, step);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-        processChain (view, start);
+        processChain (view, hostOffset + start);
     }
 }
 
@@ -102,7 +102,10 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
             bypassCopy.copyFrom (c, 0, view, c, 0, len);
 
         // Runs the chain on the copy, so meters and the link keep moving; its audio is dropped.
+        const int base = hostOffset;
+        hostOffset = base + start;
         processBlock (bypassCopy, midi);
+        hostOffset = base;
 
         readDelayedDry (bypassRing, view, ringChannels);
     }

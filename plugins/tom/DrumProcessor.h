@@ -77,6 +77,10 @@ protected:
     bool inBypass = false;
 
 private:
+    // Where the block handed to processBlock starts inside the host's block: the bypassed path
+    // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.
+    int hostOffset = 0;
+
     std::atomic<float>* bypassValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumProcessor)

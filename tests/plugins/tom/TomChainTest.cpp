@@ -461,6 +461,50 @@ TEST_F (TomChain, BypassGivesTheInputAtTheLatencyWhateverTheHostBlock)
     }
 }
 
+// The link keeps one timeline for every instance: each sub-block of a long host block is
+// published at its own place in it, bypassed or not.
+TEST_F (TomChain, LongHostBlocksPublishEachSubBlockAtItsOwnTimelinePosition)
+{
+    struct FixedPlayHead : juce::AudioPlayHead
+    {
+        int64_t time = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (time);
+            return info;
+        }
+    } playHead;
+
+    for (bool bypassed : { false, true })
+    {
+        tom = std::make_unique<TomProcessor>();
+        tom->setPlayHead (&playHead);
+        set ("bypass", bypassed ? 1.0f : 0.0f);
+        prepare (64);
+
+        playHead.time = bypassed ? 300000 : 100000;
+        juce::AudioBuffer<float> buffer (2, 1000);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.001f * (float) (1 + i % 700));
+        const juce::AudioBuffer<float> in (buffer);
+
+        juce::MidiBuffer midi;
+        tom->processBlock (buffer, midi);
+
+        const auto& own = linkLayout().channels[3];
+        EXPECT_EQ (own.lastWritten.load(), playHead.time + 999) << "bypassed " << bypassed;
+        int wrong = 0;
+        for (int i = 0; i < in.getNumSamples(); ++i)
+            wrong += own.ring[(size_t) ((playHead.time + i) & SyncChannel::ringMask)].load() != in.getSample (0, i);
+        EXPECT_EQ (wrong, 0) << "bypassed " << bypassed;
+
+        tom->setPlayHead (nullptr);
+    }
+}
+
 TEST_F (TomChain, MonoInAndOutRuns)
 {
     juce::AudioProcessor::BusesLayout layout;
