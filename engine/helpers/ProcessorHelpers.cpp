@@ -154,10 +154,10 @@ void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data,
                                      juce::dsp::Convolution::Normalise::yes);
 }
 
-void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec)
+void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& processSpec)
 {
-    const int blockSize = std::max (1, (int) spec.maximumBlockSize);
-    const int channels = std::max (1, (int) spec.numChannels);
+    const int blockSize = std::max (1, (int) processSpec.maximumBlockSize);
+    const int channels = std::max (1, (int) processSpec.numChannels);
     juce::AudioBuffer<float> scratch (channels, blockSize);
 
     auto processSilence = [&]
@@ -174,7 +174,7 @@ void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::ds
         juce::Thread::sleep (1);
     }
 
-    const int settle = (int) (0.2 * spec.sampleRate);
+    const int settle = (int) (0.2 * processSpec.sampleRate);
     for (int done = 0; done < settle; done += blockSize)
         processSilence();
 

@@ -43,4 +43,4 @@ void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data,
 
 // Drives the convolution from the preparing thread until its loader thread's response is in use
 // (at most 3 s), lets the change-over fade pass, then resets it.
-void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec);
+void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& processSpec);

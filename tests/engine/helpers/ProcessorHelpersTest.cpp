@@ -209,8 +209,8 @@ TEST (AddFloatParameter, CarriesVersionHintUnitAndDefault)
 TEST (WaitForImpulseResponse, ReturnsWithTheResponseInUse)
 {
     juce::dsp::Convolution convolution;
-    const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
-    convolution.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { 48000.0, 512, 2 };
+    convolution.prepare (processSpec);
 
     // A 48 kHz stereo WAV of 0.1 s, made in memory.
     juce::MemoryBlock wav;
@@ -227,7 +227,7 @@ TEST (WaitForImpulseResponse, ReturnsWithTheResponseInUse)
 
     loadImpulseResponse (convolution, wav.getData(), wav.getSize(), 20.0);
     const auto start = std::chrono::steady_clock::now();
-    waitForImpulseResponse (convolution, spec);
+    waitForImpulseResponse (convolution, processSpec);
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (2900));
     EXPECT_GE (convolution.getCurrentIRSize(), 1000);
 }
@@ -235,14 +235,14 @@ TEST (WaitForImpulseResponse, ReturnsWithTheResponseInUse)
 TEST (WaitForImpulseResponse, GivesUpAfterAboutThreeSeconds)
 {
     juce::dsp::Convolution convolution;
-    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
-    convolution.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { 48000.0, 256, 2 };
+    convolution.prepare (processSpec);
 
     const char garbage[] = "not a wave file at all";
     loadImpulseResponse (convolution, garbage, sizeof (garbage), 20.0);  // leaves it untouched
 
     const auto start = std::chrono::steady_clock::now();
-    waitForImpulseResponse (convolution, spec);
+    waitForImpulseResponse (convolution, processSpec);
     const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     EXPECT_GE (took, 2.9);
     EXPECT_LT (took, 4.5);
