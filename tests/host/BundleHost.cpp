@@ -68,6 +68,7 @@ bool BundleHost::prepare (double newSampleRate, int newBlockSize, int timeoutMs)
     release();
 
     sampleRate = newSampleRate;
+    playHead.sampleRate = sampleRate;
     blockSize = juce::jmax (1, newBlockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     prepared = true;
@@ -131,6 +132,9 @@ void BundleHost::processBlock (juce::AudioBuffer<float>& buffer)
     jassert (prepared && buffer.getNumSamples() <= blockSize);
     midi.clear();
     instance->processBlock (buffer, midi);
+
+    if (timelineRunning)
+        playHead.timeInSamples += buffer.getNumSamples();
 }
 
 void BundleHost::process (juce::AudioBuffer<float>& buffer, const std::vector<int>& blockSizes)
@@ -271,6 +275,28 @@ void BundleHost::setTrackProperties (const juce::String& name, juce::Colour colo
     properties.colour = colour;
     instance->updateTrackProperties (properties);
     pumpMessages (pumpMs);
+}
+
+void BundleHost::startTimeline (juce::int64 startSample)
+{
+    playHead.timeInSamples = startSample;
+    timelineRunning = true;
+    instance->setPlayHead (&playHead);
+}
+
+void BundleHost::stopTimeline()
+{
+    timelineRunning = false;
+    instance->setPlayHead (nullptr);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> BundleHost::HostPlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setTimeInSamples (timeInSamples);
+    info.setTimeInSeconds ((double) timeInSamples / sampleRate);
+    info.setIsPlaying (true);
+    return info;
 }
 
 void BundleHost::pumpMessages (int ms)

@@ -88,7 +88,24 @@ public:
     // Runs the message loop of the calling (message) thread for about ms milliseconds.
     static void pumpMessages (int ms);
 
+    // The host's transport. Off (the default) the host has no play head: JUCE's VST3 host then
+    // passes a zeroed process context, which JUCE's VST3 client shows the plug-in as time 0 in
+    // every block (a standing timeline). On, every block carries the sample position of its first
+    // sample and the position moves on by the block's length, as while a DAW plays.
+    void startTimeline (juce::int64 startSample);
+    void stopTimeline();
+    // Where the next block starts on the host's timeline.
+    juce::int64 getTimelinePosition() const noexcept { return playHead.timeInSamples; }
+
 private:
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        juce::int64 timeInSamples = 0;
+        double sampleRate = 48000.0;
+    };
+
     BundleHost() = default;
     int latencyReportedByPlugin() const;
 
@@ -99,4 +116,6 @@ private:
     bool prepared = false;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
+    HostPlayHead playHead;
+    bool timelineRunning = false;
 };

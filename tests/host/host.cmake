@@ -54,6 +54,8 @@ if(bundle_test_sources)
     add_executable(bundle_tests ${bundle_test_sources})
     halvo_target_defaults(bundle_tests)
     target_link_libraries(bundle_tests PRIVATE halvo_test_host)
+    # The test process plays the other instances of the suite: it maps the bundles' link segment.
+    target_link_libraries(bundle_tests PRIVATE halvo_engine)
     if(halvo_bundle_targets)
         add_dependencies(bundle_tests ${halvo_bundle_targets})
     endif()

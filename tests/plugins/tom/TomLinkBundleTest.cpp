@@ -1,0 +1,384 @@
+// The built tom bundle meets the rest of the suite through the link segment. This test process
+// maps the same segment with the engine's own code and plays the other parties: a reader of the
+// tom's channel, the snare hub and a satellite transmitter, each at the host's timeline.
+
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundlePaths.h"
+
+#include "engine/link/LinkSegment.h"
+#include "engine/link/SyncEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int preparedBlock = 512;
+constexpr int readDelay = 1024; // every reader's read-behind: max (1024, prepared block)
+
+// Host blocks of changing length, each at most the prepared size.
+const std::vector<int> hostBlocks { 512, 300, 64, 448 };
+
+// A snare-like track: a quiet noise bed, then sparse hits (a burst of noise over a 190 Hz body,
+// decaying in a few tens of milliseconds) at uneven spacings.
+std::vector<float> snareTrack (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) numSamples);
+
+    for (auto& sample : x)
+        sample = 0.002f * (2.0f * random.nextFloat() - 1.0f);
+
+    const int spacings[] = { 17000, 23000, 19500 };
+    int k = 0;
+
+    for (int hit = (int) (0.5 * sampleRate); hit < numSamples; hit += spacings[k++ % 3])
+    {
+        const float level = 0.4f + 0.4f * random.nextFloat();
+
+        for (int i = 0; i < 4800 && hit + i < numSamples; ++i)
+        {
+            const auto t = (float) i / (float) sampleRate;
+            const auto body = std::sin (2.0f * juce::MathConstants<float>::pi * 190.0f * t);
+            const auto wires = 2.0f * random.nextFloat() - 1.0f;
+            x[(size_t) (hit + i)] += level * std::exp (-t / 0.03f) * (0.5f * wires + 0.5f * body);
+        }
+    }
+
+    return x;
+}
+
+std::vector<float> noise (int numSamples, int seed, float amplitude)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) numSamples);
+
+    for (auto& sample : x)
+        sample = amplitude * (2.0f * random.nextFloat() - 1.0f);
+
+    return x;
+}
+
+// The delay (within lo..hi) at which out best matches in, over out[from..to).
+int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi)
+{
+    int best = lo;
+    double bestSum = -1.0e300;
+
+    for (int d = lo; d <= hi; ++d)
+    {
+        double sum = 0.0;
+
+        for (int i = std::max (from, d); i < to; ++i)
+            sum += (double) out[i] * (double) in[i - d];
+
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = d;
+        }
+    }
+
+    return best;
+}
+} // namespace
+
+class TomLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
+        loadTom();
+    }
+
+    // A new tom instance, prepared, on a stretch of timeline of its own (tests of one process
+    // share the segment).
+    void loadTom()
+    {
+        tom.reset();
+        juce::String error;
+        tom = BundleHost::load (bundleFile ("HalvoTom"), error);
+        ASSERT_NE (tom, nullptr) << "cannot load the tom bundle: " << error;
+        ASSERT_TRUE (tom->prepare (sampleRate, preparedBlock));
+
+        // The bundle mapped the same object as this process.
+        EXPECT_GE (linkLayout().header.attachCount.load(), 2);
+
+        static juce::int64 nextStart = 7'000'000;
+        timelineStart = nextStart;
+        nextStart += 10'000'000;
+    }
+
+    void TearDown() override { tom.reset(); }
+
+    void set (const char* id, float normalisedValue)
+    {
+        ASSERT_TRUE (tom->setParameter (id, normalisedValue)) << id;
+    }
+
+    // Runs the buffer through the tom in host blocks at the host's timeline. The test's own
+    // parties act on every block: before (as plug-ins the host runs earlier) and after it (as
+    // plug-ins it runs later), at the block's position pos and its place start in the buffer.
+    using Party = std::function<void (juce::int64 pos, int start, int length)>;
+
+    void play (juce::AudioBuffer<float>& buffer, const Party& before, const Party& after, int from = 0,
+               int to = -1)
+    {
+        to = to < 0 ? buffer.getNumSamples() : to;
+        size_t next = 0;
+
+        for (int start = from; start < to;)
+        {
+            const int length = std::min (hostBlocks[next++ % hostBlocks.size()], to - start);
+            const auto pos = tom->getTimelinePosition();
+
+            if (before)
+                before (pos, start, length);
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            tom->processBlock (view);
+
+            if (after)
+                after (pos, start, length);
+
+            start += length;
+        }
+    }
+
+    // A property the tom wrote into its saved state; void when absent.
+    juce::var savedProperty (const char* name)
+    {
+        const auto chunk = BundleHost::pluginChunkOf (tom->saveState());
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+        if (xml == nullptr || ! xml->hasAttribute (name))
+            return {};
+
+        return xml->getStringAttribute (name);
+    }
+
+    std::unique_ptr<BundleHost> tom;
+    juce::int64 timelineStart = 0;
+};
+
+// Another plug-in reading channel 3 the engine's way, readDelay behind its own position, finds
+// the average of the tom's input channels at the host's positions, Sync on or off.
+TEST_F (TomLink, PublishesItsInputOnChannelThreeAtTheHostsTimeline)
+{
+    const int length = 20000;
+    juce::AudioBuffer<float> input (2, length);
+    const auto left = noise (length, 21, 0.6f), right = noise (length, 22, 0.3f);
+    input.copyFrom (0, 0, left.data(), length);
+    input.copyFrom (1, 0, right.data(), length);
+
+    auto& own = linkLayout().channels[3];
+
+    for (const bool syncOn : { true, false })
+    {
+        SCOPED_TRACE (syncOn ? "sync on" : "sync off");
+        set ("syncOn", syncOn ? 1.0f : 0.0f);
+        tom->flushParameters();
+        tom->startTimeline (timelineStart);
+        const auto fallbackBefore = linkLayout().header.fallbackTimeline.load();
+
+        std::vector<float> mono ((size_t) length), read ((size_t) preparedBlock);
+        for (int i = 0; i < length; ++i)
+            mono[(size_t) i] = (left[(size_t) i] + right[(size_t) i]) / 2.0f;
+
+        ChannelReadState reader;
+        int refused = 0, wrong = 0, wrongPeaks = 0, wrongEnds = 0;
+        juce::AudioBuffer<float> buffer (input);
+
+        play (buffer, {}, [&] (juce::int64 pos, int start, int n)
+        {
+            wrongEnds += own.lastWritten.load() != pos + n - 1;
+            float peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (mono[(size_t) (start + i)]));
+            wrongPeaks += own.peak.load() != peak;
+
+            if (start < readDelay)
+                return; // before this test's stretch of timeline
+
+            refused += ! readChannel (3, pos - readDelay, read.data(), n, reader, sampleRate);
+            for (int i = 0; i < n; ++i)
+                wrong += read[(size_t) i] != mono[(size_t) (start - readDelay + i)];
+        });
+
+        EXPECT_EQ (refused, 0);
+        EXPECT_EQ (wrong, 0);
+        EXPECT_EQ (wrongPeaks, 0);
+        EXPECT_EQ (wrongEnds, 0);
+        EXPECT_NE (own.owner.load(), 0);
+        EXPECT_EQ (linkLayout().header.fallbackTimeline.load(), fallbackBefore) << "the tom left the host's time";
+
+        timelineStart += 2 * length;
+    }
+}
+
+// JUCE's VST3 client always tells the plug-in a time, 0 when the host gives none: a host without a
+// timeline stands the tom at position 0 instead of moving it on the segment's shared counter.
+TEST_F (TomLink, WithoutAHostTimelineItStandsAtPositionZero)
+{
+    tom->stopTimeline();
+    const auto fallbackBefore = linkLayout().header.fallbackTimeline.load();
+    auto& own = linkLayout().channels[3];
+
+    juce::AudioBuffer<float> buffer (2, 5000);
+    const auto x = noise (buffer.getNumSamples(), 23, 0.5f);
+    buffer.copyFrom (0, 0, x.data(), buffer.getNumSamples());
+    buffer.copyFrom (1, 0, x.data(), buffer.getNumSamples());
+
+    int wrongEnds = 0, wrong = 0;
+
+    play (buffer, {}, [&] (juce::int64, int start, int n)
+    {
+        wrongEnds += own.lastWritten.load() != n - 1;
+        for (int i = 0; i < n; ++i)
+            wrong += own.ring[(size_t) i].load() != x[(size_t) (start + i)];
+    });
+
+    EXPECT_EQ (wrongEnds, 0);
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (linkLayout().header.fallbackTimeline.load(), fallbackBefore);
+}
+
+// The test runs a snare's sync engine as the hub on channel 0 and feeds the tom the same track a
+// known lag later (or earlier). The tom locks onto that lag, saves it at 48 kHz, and its output
+// moves from the input at the latency to the input at the latency less the lag: in line with the
+// hub.
+TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
+{
+    const int maxLag = 240; // 5 ms
+    const int length = (int) (12.0 * sampleRate);
+    const auto snare = snareTrack (length, 5);
+
+    // Positive: the tom's microphone hears each hit after the snare's.
+    const int lags[] = { 37, -50 };
+
+    for (const int lag : lags)
+    {
+        SCOPED_TRACE ("lag " + juce::String (lag));
+
+        if (lag != lags[0])
+            loadTom(); // a lock, once found, outlives a new prepare
+
+        // Every module that has a switch off, the rest as neutral as the knobs allow, so the output
+        // is nearly the input at the latency (and its alignment).
+        for (const auto* id : { "gateOn", "eqOn", "stickOn", "dynOn", "transOn", "revOn", "limOn", "satOn" })
+            set (id, 0.0f);
+        for (const auto* id : { "slam", "orgasm", "bleed", "tune" })
+            set (id, 0.0f);
+        set ("tomType", 1.0f);
+        set ("syncOn", 1.0f);
+        tom->flushParameters();
+        ASSERT_TRUE (tom->prepare (sampleRate, preparedBlock));
+        EXPECT_TRUE (savedProperty ("syncLag").isVoid());
+        const int latency = tom->getLatency();
+
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = std::max (0, lag); i < std::min (length, length + lag); ++i)
+                buffer.setSample (c, i, snare[(size_t) (i - lag)]);
+        const juce::AudioBuffer<float> input (buffer);
+
+        SyncEngine hub;
+        hub.prepare (preparedBlock, readDelay, 0, true, sampleRate, SyncBand { 100.0f, 1500.0f }, 5.0f);
+        tom->startTimeline (timelineStart);
+
+        const Party snarePlugin = [&] (juce::int64 pos, int start, int n)
+        {
+            const float* channels[] = { snare.data() + start };
+            hub.process (true, pos, n, channels, 1);
+        };
+
+        // The analyser takes its windows from a queue every 40 ms; a host running many times
+        // faster than real time would overflow it, so the feed gives it one such wake after
+        // every 8192 samples, even on a busy machine.
+        constexpr int step = 8192;
+        int end = 0, lastUnlocked = 0, lockedAt = -1;
+
+        while (end < length && lockedAt < 0)
+        {
+            const int from = end;
+            end = std::min (length, end + step);
+            play (buffer, snarePlugin, {}, from, end);
+            BundleHost::pumpMessages (45);
+
+            if (savedProperty ("syncLag").isVoid())
+                lastUnlocked = end;
+            else
+                lockedAt = end;
+        }
+
+        ASSERT_GE (lockedAt, 0) << "no lock within " << length / sampleRate << " s";
+        EXPECT_EQ (hub.analyser.state.load(), virveli::SyncAnalyser::hub);
+        EXPECT_EQ (linkLayout().channels[0].owner.load(), hub.instanceId);
+        EXPECT_NE (linkLayout().channels[3].owner.load(), hub.instanceId);
+        EXPECT_EQ ((int) savedProperty ("syncLag"), lag);
+        EXPECT_EQ ((double) savedProperty ("syncPol"), 1.0);
+
+        // A further second with the lock.
+        end = std::min (length, lockedAt + (int) sampleRate);
+        play (buffer, snarePlugin, {}, lockedAt, end);
+
+        const float* out = buffer.getReadPointer (0);
+        const float* in = input.getReadPointer (0);
+        const int lo = latency - maxLag - 8, hi = latency + maxLag + 8;
+
+        ASSERT_GT (lastUnlocked, latency + 20000) << "locked too soon to see the unaligned output";
+        EXPECT_EQ (bestDelay (out, in, latency, lastUnlocked, lo, hi), latency);
+
+        // The lines move within a 10 ms crossfade of the lock, and the output follows them after
+        // the chain's remaining delays.
+        EXPECT_EQ (bestDelay (out, in, lockedAt + 4800, end, lo, hi), latency - lag);
+    }
+}
+
+// A transmitter later in the host's order (a cymbal or room microphone) sends on satellite slot 5
+// and another on slot 1. The tom receives slot 5 and, listening to "Sat", outputs exactly that
+// signal, read readDelay behind its own position, in place of its own.
+TEST_F (TomLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
+{
+    set ("satOn", 1.0f);
+    set ("satSlot", 4.0f / 7.0f); // slot 5, index 4
+    set ("satListen", 0.5f);      // "Sat"
+    tom->flushParameters();
+    tom->startTimeline (timelineStart);
+
+    const int length = 30000;
+    const auto cymbals = noise (length, 31, 0.7f), room = noise (length, 32, 0.2f);
+    juce::AudioBuffer<float> buffer (2, length);
+    const auto own = noise (length, 33, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom (c, 0, own.data(), length);
+
+    play (buffer, {}, [&] (juce::int64 pos, int start, int n)
+    {
+        const float* first[] = { cymbals.data() + start };
+        const float* other[] = { room.data() + start };
+        transmitSatellite (4, pos, first, 1, n, false);
+        transmitSatellite (0, pos, other, 1, n, false);
+    });
+
+    // The listen monitor's 12 ms crossfade ends well within the first readDelay samples.
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE ("channel " + juce::String (c));
+        int wrong = 0;
+
+        for (int i = readDelay; i < length; ++i)
+            wrong += buffer.getSample (c, i) != cymbals[(size_t) (i - readDelay)];
+
+        EXPECT_EQ (wrong, 0);
+    }
+
+    EXPECT_EQ (linkLayout().slots[4].present.load(), 1);
+}
