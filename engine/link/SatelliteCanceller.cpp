@@ -1,15 +1,12 @@
 #include "engine/link/SatelliteCanceller.h"
 
+#include "engine/dsp/Keepers.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-float timeCoefficient (double seconds, double sampleRate) noexcept
-{
-    return std::exp (-1.0f / (float) (seconds * sampleRate));
-}
-
 void assignZeros (std::vector<float>& v, int size)
 {
     v.assign ((size_t) size, 0.0f);
@@ -40,10 +37,10 @@ void SatelliteCanceller::prepare (double sampleRate)
     assignZeros (work, 2 * fftSize);
     assignZeros (work2, 2 * fftSize);
 
-    envFastAttack = timeCoefficient (0.001, fs);
-    envFastRelease = timeCoefficient (0.040, fs);
-    envSlowAttack = timeCoefficient (0.060, fs);
-    envSlowRelease = timeCoefficient (0.400, fs);
+    envFastAttack = onePoleCoefficient (0.001, fs);
+    envFastRelease = onePoleCoefficient (0.040, fs);
+    envSlowAttack = onePoleCoefficient (0.060, fs);
+    envSlowRelease = onePoleCoefficient (0.400, fs);
     holdLength = (int32_t) std::nearbyint (0.12 * fs);
 
     reset();
