@@ -10,35 +10,41 @@ namespace tone
 {
 constexpr double pi = 3.14159265358979323846;
 
-inline double amplitudeAt (const std::vector<float>& y, size_t start, double frequency, double fs)
+// The sine at the frequency that best fits y over the whole periods from start: its cosine and sine
+// amplitudes and the number of samples they cover.
+struct SineFit
+{
+    double re = 0.0, im = 0.0;
+    size_t n = 0;
+};
+
+inline SineFit fitSine (const std::vector<float>& y, size_t start, double frequency, double fs)
 {
     const double cyclesWanted = std::floor ((double) (y.size() - start) * frequency / fs);
-    const auto n = (size_t) std::llround (cyclesWanted * fs / frequency);
-    double re = 0.0, im = 0.0;
-    for (size_t k = 0; k < n; ++k)
+    SineFit fit;
+    fit.n = (size_t) std::llround (cyclesWanted * fs / frequency);
+    for (size_t k = 0; k < fit.n; ++k)
     {
         const double w = 2.0 * pi * frequency * (double) (start + k) / fs;
-        re += y[start + k] * std::cos (w);
-        im += y[start + k] * std::sin (w);
+        fit.re += y[start + k] * std::cos (w);
+        fit.im += y[start + k] * std::sin (w);
     }
-    return 2.0 * std::sqrt (re * re + im * im) / (double) n;
+    fit.re *= 2.0 / (double) fit.n;
+    fit.im *= 2.0 / (double) fit.n;
+    return fit;
+}
+
+inline double amplitudeAt (const std::vector<float>& y, size_t start, double frequency, double fs)
+{
+    const auto fit = fitSine (y, start, frequency, fs);
+    return std::sqrt (fit.re * fit.re + fit.im * fit.im);
 }
 
 // What is left after removing the best-fitting sine at the frequency (noise and distortion),
 // as an RMS ratio to that sine.
 inline double residualRatio (const std::vector<float>& y, size_t start, double frequency, double fs)
 {
-    const double cyclesWanted = std::floor ((double) (y.size() - start) * frequency / fs);
-    const auto n = (size_t) std::llround (cyclesWanted * fs / frequency);
-    double re = 0.0, im = 0.0;
-    for (size_t k = 0; k < n; ++k)
-    {
-        const double w = 2.0 * pi * frequency * (double) (start + k) / fs;
-        re += y[start + k] * std::cos (w);
-        im += y[start + k] * std::sin (w);
-    }
-    re *= 2.0 / (double) n;
-    im *= 2.0 / (double) n;
+    const auto [re, im, n] = fitSine (y, start, frequency, fs);
     double residual = 0.0;
     for (size_t k = 0; k < n; ++k)
     {
