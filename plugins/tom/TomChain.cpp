@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-float largestMagnitude (const float* x, int n) noexcept
-{
-    float m = 0.0f;
-    for (int i = 0; i < n; ++i)
-        m = std::max (m, std::abs (x[i]));
-    return m;
-}
-} // namespace
-
 // While "limOn" is off the limiter's own delay lines keep the latency, and the limiter waits at
 // rest so that switching it on starts from unity gain.
 void TomProcessor::holdLimiterAtRest() noexcept
@@ -81,18 +70,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         }
     }
 
-    // Input meters.
-    {
-        const bool clear = block.hasBeenCleared();
-        for (int c = 0; c < N; ++c)
-        {
-            const float mag = clear ? 0.0f : largestMagnitude (block.getReadPointer (c), n);
-            raisePeak (inputPeaks[c], mag);
-            raisePeak (inputPeakAll, mag);
-        }
-        if (N == 1)
-            inputPeaks[1].exchange (inputPeaks[0].load());
-    }
+    meterInput (block, N, n);
 
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
@@ -386,8 +364,5 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,
               america, exciter, attackClick, sigh);
 
-    for (int c = 0; c < N; ++c)
-        raisePeak (outputPeaks[c], largestMagnitude (block.getReadPointer (c), n));
-    if (N == 1)
-        outputPeaks[1].exchange (outputPeaks[0].load());
+    meterOutput (block, N, n);
 }

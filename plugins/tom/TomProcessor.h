@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/tom/DrumProcessor.h"
+#include "plugins/frame/DrumProcessor.h"
 
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Dynamics.h"
@@ -52,11 +52,6 @@ public:
 
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
-
-    // Published for the editor: raised by the audio thread, taken with an exchange against 0.
-    std::atomic<float> inputPeaks[2] { { 0.0f }, { 0.0f } };
-    std::atomic<float> inputPeakAll { 0.0f };
-    std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
 
     ExpanderGate gate;
     LookaheadLimiter limiter;

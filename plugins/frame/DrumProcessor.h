@@ -50,12 +50,22 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // Published for the editor: raised by the audio thread once per sub-block, taken with an
+    // exchange against 0, so each peak is seen once and neither side waits.
+    std::atomic<float> inputPeaks[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> inputPeakAll { 0.0f }; // the larger of both channels: the input status
+    std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
+
     int getPreparedBlockSize() const noexcept { return blockSize; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
 
 protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
+
+    // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
+    void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
+    void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
 
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);

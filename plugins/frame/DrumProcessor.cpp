@@ -1,4 +1,4 @@
-#include "plugins/tom/DrumProcessor.h"
+#include "plugins/frame/DrumProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +42,38 @@ bool DrumProcessor::isMonoOrStereoLayout (const BusesLayout& layouts)
 bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return isMonoOrStereoLayout (layouts);
+}
+
+// A NaN sample never raises a meter.
+static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
+{
+    if (block.hasBeenCleared())
+        return 0.0f;
+    const float* x = block.getReadPointer (channel);
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+        m = std::max (m, std::abs (x[i]));
+    return m;
+}
+
+void DrumProcessor::meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float mag = largestMagnitude (block, c, n);
+        raisePeak (inputPeaks[c], mag);
+        raisePeak (inputPeakAll, mag);
+    }
+    if (numChannels == 1)
+        inputPeaks[1].exchange (inputPeaks[0].load());
+}
+
+void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        raisePeak (outputPeaks[c], largestMagnitude (block, c, n));
+    if (numChannels == 1)
+        outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
 void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
