@@ -34,6 +34,20 @@ namespace dynamics
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    // How far a fast envelope rises over offset times its slow one, as 0..1 of range (the ratio
+    // counts up to 1; no slow level gives 0). The ducks shape their depth from it.
+    inline float envelopeRise (float fast, float slow, float offset, float range) noexcept
+    {
+        float r = -offset;
+        if (slow > 1.0e-6f)
+        {
+            const float q = fast / slow;
+            if (q >= 0.0f)
+                r = std::min (1.0f, q) - offset;
+        }
+        return std::clamp (r / range, 0.0f, 1.0f);
+    }
+
     // Nearest integer sample count, halves to even.
     inline int32_t sampleCount (double seconds, double sampleRate) noexcept
     {
@@ -151,14 +165,7 @@ struct BleedDucker
         fastEnv = dynamics::follow (fastEnv, p, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, p, slowAttack, slowRelease);
 
-        float r = -0.15f;
-        if (slowEnv > 1.0e-6f)
-        {
-            const float q = fastEnv / slowEnv;
-            if (q >= 0.0f)
-                r = std::min (1.0f, q) - 0.15f;
-        }
-        const float e = std::clamp (r / 0.35f, 0.0f, 1.0f);
+        const float e = dynamics::envelopeRise (fastEnv, slowEnv, 0.15f, 0.35f);
         const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
 
         const float t = dynamics::fromDb (duckDb);
