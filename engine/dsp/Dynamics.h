@@ -231,6 +231,23 @@ struct PeakCompressor
     }
 };
 
+// The parallel slam of the tom and kick: a copy of the signal crushed by a compressor (10 dB,
+// ratio 4, 1 ms attack, 80 ms release) mixed under it at amount x 0.7.
+void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept;
+
+inline void addSlam (PeakCompressor& slam, float* const* channels, int numChannels, int i, float amount) noexcept
+{
+    numChannels = std::min (numChannels, 2);
+    if (numChannels <= 0)
+        return;
+
+    float s[2] { channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f };
+    float* copies[2] = { &s[0], &s[1] };
+    slam.process (copies, numChannels, 0);
+    for (int c = 0; c < numChannels; ++c)
+        channels[c][i] += s[c] * amount * 0.7f;
+}
+
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time
 // constants reach hundreds of samples. Two banks take turns, each following every second sample.
 struct TransientShaper
@@ -333,6 +350,41 @@ struct LookaheadLimiter
     void reset() noexcept;
 
     int getLatencySamples() const noexcept { return windowLength; }
+
+    // Unity gain and a window of unity targets, with the delay lines left alone. A window full of
+    // 1.0 is one entry: equal older values never matter to the minimum.
+    void holdAtRest() noexcept
+    {
+        gain = 1.0f;
+        queueHead = 0;
+        queueSize = queue.empty() ? 0 : 1;
+        if (! queue.empty())
+            queue[0] = { 1.0f, 0 };
+        windowIndex = minIndex = 0;
+        minimum = 1.0f;
+        meter.exchange (0.0f);
+    }
+
+    // While the limiter is switched off: the signal still runs through its delay lines, so the
+    // latency stays, and the limiter waits at rest, so switching it on starts from unity gain.
+    void passThrough (float* const* channels, int numChannels, int i) noexcept
+    {
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+        {
+            auto& d = delay[c];
+            const int32_t size = (int32_t) d.samples.size();
+            if (size == 0)
+                continue;
+            d.samples[(size_t) d.writeIndex] = channels[c][i];
+            int32_t r = d.writeIndex - d.delaySamples;
+            if (r < 0)
+                r += size;
+            channels[c][i] = d.samples[(size_t) r];
+            if (++d.writeIndex >= size)
+                d.writeIndex = 0;
+        }
+        holdAtRest();
+    }
 
     void process (float* const* channels, int numChannels, int i) noexcept
     {

@@ -17,6 +17,23 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
         juce::AudioParameterFloatAttributes().withLabel (unitLabel)));
 }
 
+void ParameterTable::number (const char* id, const char* name, float start, float end, float interval, float skew,
+                             float defaultValue, const char* unitLabel)
+{
+    addFloatParameter (layout, id, name, juce::NormalisableRange<float> (start, end, interval, skew, false),
+                       unitLabel, defaultValue);
+}
+
+void ParameterTable::choice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+}
+
+void ParameterTable::toggle (const char* id, const char* name, bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+}
+
 void migrateState (juce::ValueTree& tree, const char* idA, const char* idB, float factor)
 {
     const int version = (int) tree.getProperty ("versio", 1);

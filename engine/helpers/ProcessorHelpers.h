@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// The change test of the parameter updates: a coefficient group is rebuilt when a value differs
+// from the one it was last built from. A NaN always counts as a change.
+inline bool changedFrom (float value, float last) noexcept
+{
+    return ! (value == last);
+}
+
 // Every float parameter of the suite goes through here, so all carry version hint 1.
 void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                         const juce::String& id,
@@ -12,6 +19,19 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         juce::NormalisableRange<float> range,
                         const juce::String& unitLabel,
                         float defaultValue);
+
+// Adds the rows of a plug-in's parameter table to its layout, in order: numbers by range start,
+// end, interval and skew (symmetric skew off), default and unit; choices and switches with
+// version hint 1 and the framework's default attributes.
+struct ParameterTable
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout& layout;
+
+    void number (const char* id, const char* name, float start, float end, float interval, float skew,
+                 float defaultValue, const char* unitLabel);
+    void choice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex);
+    void toggle (const char* id, const char* name, bool defaultValue);
+};
 
 // Brings an older saved "PARAMS" tree to version 4 in place: idA from the old 0..40 scale along a
 // square root, idB scaled by factor (both clamped to 0..100). Either id may be null.

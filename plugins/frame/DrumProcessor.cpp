@@ -44,6 +44,58 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
+}
+
+int DrumProcessor::layOutChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int n = block.getNumSamples();
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int m = std::max (ins, outs);
+    const int numChannels = m < 1 ? 1 : std::min (block.getNumChannels(), m);
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+    return numChannels;
+}
+
+int64_t DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, int numChannels,
+                                      juce::LinearSmoothedValue<float>& inputTrim, SyncEngine& sync, bool syncOn) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = inputTrim.getCurrentValue();
+    const float end = inputTrim.skip (n);
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        const float delta = (end - start) / (float) n;
+        for (int c = 0; c < block.getNumChannels(); ++c)
+        {
+            float* x = block.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                x[i] *= start + (float) i * delta;
+        }
+    }
+
+    meterInput (block, numChannels, n);
+
+    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
+    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
+    sync.process (syncOn, pos, n, channels, numChannels);
+    return pos;
+}
+
 // A NaN sample never raises a meter.
 static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
 {
@@ -76,10 +128,20 @@ void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numC
         outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
-void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
+void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                                 SyncBand band, float maxLagMs)
 {
-    bypassRing.prepare (reportedLatency);
-    bypassCopyLength = std::max (1, preparedBlockSize);
+    sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    if (hasRestoredSync)
+        applyRestoredSync (sync);
+    prepared = true;
+}
+
+void DrumProcessor::reportLatency (int latency)
+{
+    setLatencySamples (latency);
+    bypassRing.prepare (latency);
+    bypassCopyLength = std::max (1, blockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
 }
@@ -105,7 +167,8 @@ void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         const int len = std::min (n - start, step);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-        processChain (view, hostOffset + start);
+        if (const int numChannels = layOutChannels (view); numChannels > 0)
+            processChain (view, hostOffset + start, numChannels);
     }
 }
 
@@ -156,6 +219,50 @@ juce::ValueTree DrumProcessor::readStateTree (const void* data, int sizeInBytes)
         return {};
 
     return juce::ValueTree::fromXml (*xml);
+}
+
+juce::AudioProcessorEditor* DrumProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("versio", 4, nullptr);
+    if (auto* sync = lockedSync())
+        saveSyncState (state, *sync);
+    writeStateTree (state, destData);
+}
+
+void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = readStateTree (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    // Found before the migration rescales anything, restored after it.
+    const auto damaged = nonFiniteParameters (tree);
+    migrateOldState (tree);
+    restoreDefaults (tree, damaged);
+
+    if (auto* sync = lockedSync())
+    {
+        hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
+        if (hasRestoredSync && prepared)
+            applyRestoredSync (*sync);
+    }
+
+    parameters.replaceState (tree);
+}
+
+void DrumProcessor::applyRestoredSync (SyncEngine& sync) noexcept
+{
+    const int maxLag = sync.maxLag;
+    const int lag = std::clamp ((int) std::nearbyint ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
+    sync.analyser.lag.store (lag, std::memory_order_relaxed);
+    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
+    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
 }
 
 juce::StringArray DrumProcessor::nonFiniteParameters (const juce::ValueTree& tree)

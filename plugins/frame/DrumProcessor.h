@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/helpers/ProcessorHelpers.h"
+#include "engine/link/SyncEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,6 +37,8 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool hasEditor() const override { return true; }
+    // A generic editor until the plug-in brings its own.
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -44,6 +47,13 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The saved state: the parameter tree at "versio" 4 with the sync lock, as binary-wrapped
+    // XML. Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated,
+    // values that are not finite numbers go back to their defaults, and a saved lock is applied
+    // at once when prepared, else by the next prepareToPlay.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     // Main input and output each mono or stereo, but never stereo in to mono out.
     static bool isMonoOrStereoLayout (const BusesLayout& layouts);
@@ -58,17 +68,39 @@ public:
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
+    bool hasRestoredSyncLock() const noexcept { return hasRestoredSync; }
 
 protected:
-    // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
-    virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
+    // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block,
+    // numChannels (1 or 2) how many of its channels the chain processes (see layOutChannels).
+    virtual void processChain (juce::AudioBuffer<float>& block, int offset, int numChannels) = 0;
+
+    // The state's plug-in parts: the sync engine whose lock it keeps (none by default) and the
+    // plug-in's migration of trees older than version 4.
+    virtual SyncEngine* lockedSync() noexcept { return nullptr; }
+    virtual void migrateOldState (juce::ValueTree&) {}
+
+    // The head of every chain: the input trim, the input meters, the sub-block's place on the
+    // timeline and the sync engine's step (publish, follow the hub). Returns the position.
+    int64_t beginSubBlock (juce::AudioBuffer<float>& block, int offset, int numChannels,
+                           juce::LinearSmoothedValue<float>& inputTrim, SyncEngine& sync, bool syncOn) noexcept;
+
+    // Parameter values as the chains read them: once per sub-block, without locks.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
     void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
 
-    // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
-    void prepareBypass (int reportedLatency, int preparedBlockSize);
+    // From prepareToPlay: the sync engine on the processor's own channel (its settings as the
+    // engine takes them), with a saved lock applied at once; the processor counts as prepared.
+    void prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                      SyncBand band, float maxLagMs);
+
+    // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
+    void reportLatency (int latency);
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
@@ -87,6 +119,18 @@ protected:
     bool inBypass = false;
 
 private:
+    // The saved lock at the engine's rate: the lag clamped to its maximum, locked at once.
+    void applyRestoredSync (SyncEngine& sync) noexcept;
+
+    int32_t restoredSyncLag = 0;       // at 48 kHz
+    float restoredSyncPolarity = 1.0f;
+    bool hasRestoredSync = false;
+    bool prepared = false;             // prepareSync has run at least once
+
+    // The channels of a sub-block: a mono input feeds both sides and channels beyond the processed
+    // ones are silenced. Returns how many are processed (1 or 2), 0 when the block lacks them.
+    int layOutChannels (juce::AudioBuffer<float>& block) const noexcept;
+
     // Where the block handed to processBlock starts inside the host's block: the bypassed path
     // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.
     int hostOffset = 0;

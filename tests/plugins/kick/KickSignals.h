@@ -34,6 +34,23 @@ inline std::vector<float> kickHit (float amplitude, bool beater = true, double d
     return x;
 }
 
+// One snare hit, 0.15 s: wires (noise) over a 190 Hz body, decaying in about 30 ms.
+inline std::vector<float> snareHit (float amplitude, int seed = 9)
+{
+    const int length = samples (0.15);
+    std::vector<float> x ((size_t) length);
+    juce::Random random (seed);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / fs;
+        const double body = std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t);
+        const double wires = 2.0 * random.nextFloat() - 1.0;
+        x[(size_t) i] = (float) (amplitude * std::exp (-t / 0.03) * (0.5 * wires + 0.5 * body));
+    }
+    return x;
+}
+
 // A mono track of the given length with hits added at the given times.
 struct Track
 {
