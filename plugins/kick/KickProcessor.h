@@ -63,6 +63,8 @@ public:
     // The kick's whole delay ahead of the limiter: read-behind, sync lag, lookahead, canceller block.
     int getChainDelay() const noexcept { return readDelay + sync.maxLag + gateLookaheadSamples + SatelliteCanceller::blockSize; }
     bool isSnareReadFresh() const noexcept { return snareReadOk; }
+    // The Texas cuts 0 to 4, then the shelf (5).
+    const StereoBiquad& texasFilter (int k) const noexcept { return k < 5 ? texasCut[k] : texasShelf; }
 
 protected:
     // Its own migration, then the room's old scale.

@@ -363,3 +363,72 @@ TEST_F (KickChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         EXPECT_EQ (allocations::madeBy ([&] { kick->processBlock (block, midi); }), 0) << "round " << round;
     }
 }
+
+// The Texas box around the fundamental: three cuts tied to Tune and Place, one fixed, each limited.
+TEST_F (KickChain, TexasCutsFollowTuneWidthAndPlace)
+{
+    struct Cut { float frequency, q, db; };
+    struct Case { float scoop, wide, place; Cut cuts[5]; };
+    const Case cases[] = {
+        { 18.0f, 100.0f, 0.0f, { { 166.5f, 2.8f, -8.1f }, { 250.0f, 0.55f, -7.2f }, { 405.0f, 0.5f, -7.2f },
+                                 { 500.0f, 3.3f, -10.8f }, { 200.0f, 4.0f, -9.9f } } },
+        // The default place takes the tune-tied cuts down to their lower limits.
+        { 10.0f, 0.0f, -5.3f, { { 150.0f, 3.6f, -4.5f }, { 240.0f, 1.0f, -4.0f }, { 292.8f, 0.9f, -4.0f },
+                                { 500.0f, 4.0f, -6.0f }, { 200.0f, 4.0f, -5.5f } } },
+        { 0.0f, 50.0f, 0.0f, { { 166.5f, 3.2f, 0.0f }, { 250.0f, 0.775f, 0.0f }, { 355.0f, 0.7f, 0.0f },
+                               { 500.0f, 3.65f, 0.0f }, { 200.0f, 4.0f, 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scoop) + " dB, " + juce::String (c.wide) + " %, " + juce::String (c.place) + " st");
+        set ("tune", 50.0f);
+        set ("scoop", c.scoop);
+        set ("scoopWide", c.wide);
+        set ("scoopPlace", c.place);
+        kick->prepareToPlay (fs, 512);
+
+        for (int k = 0; k < 5; ++k)
+        {
+            const auto expected = BiquadCoefficients::peak (fs, c.cuts[k].frequency, c.cuts[k].q,
+                                                            std::pow (10.0f, c.cuts[k].db / 20.0f));
+            for (const double f : { 60.0, 150.0, 250.0, 400.0, 900.0 })
+                EXPECT_NEAR (kick->texasFilter (k).coeffs.magnitudeAt (f, fs), expected.magnitudeAt (f, fs), 2.0e-4)
+                    << "cut " << k + 1 << " at " << f << " Hz";
+        }
+
+        // The shelf gives back below the box what the cuts took at the fundamental, never less than unity.
+        double taken = 1.0;
+        for (int k = 0; k < 5; ++k)
+            taken *= kick->texasFilter (k).coeffs.magnitudeAt (50.0, fs);
+        // (A float shelf this low is a little off at DC.)
+        const double shelf = kick->texasFilter (5).coeffs.magnitudeAt (0.0, fs);
+        const double wanted = std::clamp (1.0 / taken, 1.0, 8.0);
+        EXPECT_NEAR (shelf, wanted, 2.0e-3 * wanted);
+    }
+}
+
+TEST_F (KickChain, TheUpdateFollowsTheKnobLaws)
+{
+    kick->prepareToPlay (fs, 512);
+    struct Case { float click, clickLevel, thump, bodyLevel, knock, knockGain, snap, snapLevel; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 40.0f, 0.12f, 0.01f, 0.76578f, 100.0f, 0.7f, 100.0f, 0.33f },
+        { 40.1f, 0.1204f, 6.0f, 1.2325f, 50.0f, 0.24749f, 50.0f, 0.13404f },
+        { 100.0f, 1.1f, 12.0f, 1.7f, 25.0f, 0.0875f, 10.0f, 0.016539f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("click", c.click);
+        set ("thump", c.thump);
+        set ("knock", c.knock);
+        set ("snap", c.snap);
+        kick->updateParameters();
+        EXPECT_NEAR (kick->click.clickLevel, c.clickLevel, 1.0e-4f) << c.click;
+        EXPECT_NEAR (kick->body.level, c.bodyLevel, 1.0e-4f) << c.thump;
+        EXPECT_NEAR (kick->knockPath.knockGain, c.knockGain, 1.0e-4f) << c.knock;
+        EXPECT_NEAR (kick->snap.snapLevel, c.snapLevel, 1.0e-4f) << c.snap;
+    }
+}
