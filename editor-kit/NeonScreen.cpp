@@ -315,9 +315,12 @@ const juce::Image& NeonRuutu::neonLogoMask (float lw, float lh)
 {
     const int mw = std::max (1, juce::roundToInt ((lw + 52.0f) / 2.0f));
     const int mh = std::max (1, juce::roundToInt ((lh + 52.0f) / 2.0f));
+    const int gw = std::max (1, juce::roundToInt (lw + 52.0f));
+    const int gh = std::max (1, juce::roundToInt (lh + 52.0f));
 
-    if (logoMask.isValid() && logoMask.getWidth() == mw && logoMask.getHeight() == mh)
-        return logoMask;
+    if (logoMask.isValid() && logoMask.getWidth() == mw && logoMask.getHeight() == mh
+        && logoGlow.getWidth() == gw && logoGlow.getHeight() == gh)
+        return logoGlow;
 
     // Half resolution: the blur hides it and it costs a quarter.
     logoMask = juce::Image (juce::Image::ARGB, mw, mh, true);
@@ -337,7 +340,11 @@ const juce::Image& NeonRuutu::neonLogoMask (float lw, float lh)
         blur.applyToImage (logoMask, logoMask, logoMask.getBounds());
     }
 
-    return logoMask;
+    logoGlow = juce::Image (juce::Image::ARGB, gw, gh, true);
+    juce::Graphics gg (logoGlow);
+    gg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    gg.drawImage (logoMask, logoGlow.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    return logoGlow;
 }
 
 void NeonRuutu::paintOverview (juce::Graphics& g, juce::Rectangle<float> s, juce::Rectangle<float> inner, float a)
@@ -356,15 +363,13 @@ void NeonRuutu::paintOverview (juce::Graphics& g, juce::Rectangle<float> s, juce
 
         paintGlow (g, neon, box.getCentre(), 0.78f * lw, 1.25f * lh, (0.1f + 0.2f * pulse) * a);
 
-        const auto& mask = neonLogoMask (lw, lh);
-        const juce::Rectangle<float> glowArea (box.getX() - 26.0f, box.getY() - 26.0f, lw + 52.0f, lh + 52.0f);
-        const auto stretch = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                 .getTransformToFit (mask.getBounds().toFloat(), glowArea);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        // The blurred mask, 26 px of glow around the logo, at the nearest whole pixel.
+        const auto& glow = neonLogoMask (lw, lh);
+        const int gx = juce::roundToInt (box.getX() - 26.0f), gy = juce::roundToInt (box.getY() - 26.0f);
         g.setColour (neon.withAlpha (juce::jlimit (0.0f, 1.0f, 0.85f * b * a)));
-        g.drawImageTransformed (mask, stretch, true);
+        g.drawImageAt (glow, gx, gy, true);
         g.setColour (neon.withAlpha (juce::jlimit (0.0f, 1.0f, 0.55f * b * a)));
-        g.drawImageTransformed (mask, stretch, true);
+        g.drawImageAt (glow, gx, gy, true);
 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (logo, placeCentred (logo, box));

@@ -50,6 +50,7 @@ public:
     juce::String title;
     std::vector<LightState> lights;
     juce::Image logoMask;
+    juce::Image logoGlow; // logoMask stretched to full size once, so a repaint only blends it
     int32_t focusIndex = -1;
     int32_t focusTicks = 0;
     float fade = 0.0f;  // 0 overview, 1 close-up
@@ -62,6 +63,7 @@ private:
     static float lightValue (const LightState& light);
     void paintOverview (juce::Graphics& g, juce::Rectangle<float> s, juce::Rectangle<float> inner, float alpha);
     void paintLight (juce::Graphics& g, const LightState& light, juce::Rectangle<float> inner, float alpha);
+    // The glow of the logo: a blurred half-resolution mask, stretched to lw + 52 by lh + 52.
     const juce::Image& neonLogoMask (float lw, float lh);
 };
 } // namespace easy
