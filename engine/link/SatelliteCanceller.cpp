@@ -32,6 +32,7 @@ void SatelliteCanceller::prepare (double sampleRate)
         assignZeros (*v, numBins);
     assignZeros (reference, 2 * blockSize);
     assignZeros (input, blockSize);
+    assignZeros (previousInput, blockSize);
     assignZeros (output, blockSize);
     assignZeros (error, blockSize);
     assignZeros (work, 2 * fftSize);
@@ -49,7 +50,7 @@ void SatelliteCanceller::prepare (double sampleRate)
 void SatelliteCanceller::reset() noexcept
 {
     for (auto* v : { &weights, &history, &refPower, &refAuto, &micAuto, &crossRe, &crossIm,
-                     &reference, &input, &output, &error })
+                     &reference, &input, &previousInput, &output, &error })
         zero (*v);
 
     envFast = envSlow = 0.0f;
@@ -67,6 +68,11 @@ void SatelliteCanceller::processBlock() noexcept
     for (auto& y : output)
         if (! std::isfinite (y))
             y = 0.0f;
+
+    // Kept for the next block's microphone spectrum, whether or not this block adapted. A broken
+    // sample that passed while amount was 0 must not reach the coherence later.
+    std::transform (input.begin(), input.end(), previousInput.begin(),
+                    [] (float x) { return std::isfinite (x) ? x : 0.0f; });
 }
 
 void SatelliteCanceller::adaptBlock() noexcept
@@ -196,8 +202,10 @@ void SatelliteCanceller::adaptBlock() noexcept
     if (! adapt || m < 1e-10f)
         return;
 
-    // Microphone spectrum and the smoothed auto- and cross-spectra for the coherence.
+    // Microphone spectrum over the same 512 samples as the reference's, and the smoothed auto- and
+    // cross-spectra for the coherence.
     std::fill (work2.begin(), work2.end(), 0.0f);
+    std::copy (previousInput.begin(), previousInput.end(), work2.begin());
     std::copy (input.begin(), input.end(), work2.begin() + blockSize);
     fft->performRealOnlyForwardTransform (work2.data(), true);
 

@@ -67,6 +67,21 @@ double power (const float* x, size_t length)
     return s / (double) std::max<size_t> (1, length);
 }
 
+// How far the bleed is down in the output between two times, once the own signal (delayed by the
+// canceller's block) is taken out.
+double removedDb (const std::vector<float>& out, const std::vector<float>& bleed, const std::vector<float>& own,
+                  double fromSeconds, double toSeconds)
+{
+    double left = 0.0, there = 0.0;
+    for (auto n = (size_t) (fromSeconds * rate); n < (size_t) (toSeconds * rate); ++n)
+    {
+        const double r = out[n] - own[n - block];
+        left += r * r;
+        there += (double) bleed[n - block] * bleed[n - block];
+    }
+    return 10.0 * std::log10 (there / left);
+}
+
 bool allFinite (const std::vector<float>& v)
 {
     for (auto x : v)
@@ -112,19 +127,47 @@ TEST (SatelliteCanceller, RemovesSparseBleedPathBehindOwnHits)
     c.amount = 1.0f;
     const auto out = run (c, mic, ref);
 
-    // Over the last second, whatever is left of the bleed once the (delayed) hits are taken out.
-    const size_t from = (size_t) length - (size_t) rate;
-    std::vector<float> residual, delayedBleed;
-    for (size_t n = from; n < (size_t) length; ++n)
-    {
-        residual.push_back (out[n] - hits[n - block]);
-        delayedBleed.push_back (bleed[n - block]);
-    }
-
-    const double reductionDb = 10.0 * std::log10 (power (delayedBleed.data(), delayedBleed.size())
-                                                  / power (residual.data(), residual.size()));
-    EXPECT_GE (reductionDb, 20.0);
+    // 20 dB of the bleed is gone within 10 s and stays gone.
+    EXPECT_GE (removedDb (out, bleed, hits, 9.0, 10.0), 20.0);
+    EXPECT_GE (removedDb (out, bleed, hits, 15.0, 16.0), 20.0);
     EXPECT_GT (c.outputGain, 0.99f);
+}
+
+// Both microphones are compared over the same stretch of time, so a microphone that is the reference
+// through a short path is coherent with it wherever it carries energy.
+TEST (SatelliteCanceller, ShortPathIsCoherentWhereverTheMicrophoneHasEnergy)
+{
+    const int length = (int) (0.5 * rate);
+    const auto ref = whiteNoise (length, 0.2f, 21);
+    const auto mic = throughTaps (ref, { { 0, 0.6f }, { 3, 0.3f }, { 7, -0.2f } });
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    run (c, mic, ref);
+
+    double meanMic = 0.0;
+    for (auto m : c.micAuto)
+        meanMic += m / SatelliteCanceller::numBins;
+
+    int energetic = 0, weakest = -1;
+    double lowest = 1.0;
+    for (int k = 0; k < SatelliteCanceller::numBins; ++k)
+    {
+        const auto i = (size_t) k;
+        if (c.micAuto[i] < 0.25 * meanMic)
+            continue;
+        ++energetic;
+        const double coherence = ((double) c.crossRe[i] * c.crossRe[i] + (double) c.crossIm[i] * c.crossIm[i])
+                                 / ((double) c.micAuto[i] * c.refAuto[i]);
+        if (coherence < lowest)
+        {
+            lowest = coherence;
+            weakest = k;
+        }
+    }
+    EXPECT_GE (lowest, 0.95) << "bin " << weakest;
+    EXPECT_GT (energetic, SatelliteCanceller::numBins * 3 / 4);
 }
 
 // A known response placed in the weights must give exactly that bleed as the estimate, wherever the
@@ -260,6 +303,36 @@ TEST (SatelliteCanceller, NonFiniteReferenceCountsAsSilence)
     // The burst was silence, not a failure: what was learnt survives it and keeps cancelling.
     const size_t from = (size_t) (burst + burstLength + 4 * block), to = from + 20 * block;
     EXPECT_LT (power (out.data() + from, to - from), 0.01 * power (mic.data() + from - block, to - from));
+}
+
+// A broken microphone sample that passed while amount was 0 stays out of the next block's coherence,
+// so switching back on neither poisons nor resets what was learnt.
+TEST (SatelliteCanceller, BrokenMicrophoneSampleWhilePassingLeavesNoTrace)
+{
+    const int length = 60 * block;
+    const auto ref = whiteNoise (length, 0.2f, 9);
+    auto mic = throughTaps (ref, { { 60, 0.5f } });
+    const auto local = whiteNoise (length, 0.02f, 12);
+    for (size_t n = 0; n < mic.size(); ++n)
+        mic[n] += local[n];
+    mic[(size_t) (30 * block + 200)] = std::numeric_limits<float>::quiet_NaN();
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    c.holdOnOnsets = false;
+    setSingleTap (c, 60, 0.5f);
+    run (c, mic, ref, 0, 30 * block);
+    c.amount = 0.0f;
+    run (c, mic, ref, 30 * block, 31 * block);
+    c.amount = 1.0f;
+    const auto out = run (c, mic, ref, 31 * block);
+
+    EXPECT_TRUE (allFinite (c.weights));
+    EXPECT_FALSE (allZero (c.weights));
+    EXPECT_GT (c.outputGain, 0.9f);
+    const size_t from = 40 * block, to = (size_t) length;
+    EXPECT_LT (power (out.data() + from, to - from), 0.05 * power (mic.data() + from - block, to - from));
 }
 
 TEST (SatelliteCanceller, BrokenEstimateOutputsDelayedInputAndStartsOver)
