@@ -126,6 +126,7 @@ void SatelliteCanceller::adaptBlock() noexcept
         estimateFinite = estimateFinite && std::isfinite (est[n]);
 
     float E = 0.0f, S = 0.0f;
+    float previousS = 0.0f, R = 0.0f, previousR = 0.0f;
 
     for (int n = 0; n < blockSize; ++n)
     {
@@ -134,6 +135,9 @@ void SatelliteCanceller::adaptBlock() noexcept
         out[n] = in[n] - est[n] * amount * outputGain;
         E += e * e;
         S += in[n] * in[n];
+        previousS += previousInput[(size_t) n] * previousInput[(size_t) n];
+        R += reference[(size_t) (blockSize + n)] * reference[(size_t) (blockSize + n)];
+        previousR += reference[(size_t) n] * reference[(size_t) n];
     }
 
     // A broken estimate must not reach the output: the block passes as it came in.
@@ -161,7 +165,13 @@ void SatelliteCanceller::adaptBlock() noexcept
         adapt = false;
     }
 
-    if (holdCount == 0 && amount > 0.0f)
+    // A hit that has just reached the reference while this microphone has not risen may still be on
+    // its way through the bleed path. Such a block cannot show whether the estimate helps, so it
+    // moves neither the applied share nor the divergence test: an estimate running slightly early
+    // against a microphone that is still quiet is not divergence.
+    const bool referenceLeads = R > 2.0f * previousR && S <= 2.0f * previousS;
+
+    if (holdCount == 0 && amount > 0.0f && ! referenceLeads)
     {
         errorPower = 0.9f * errorPower + 0.1f * E;
         inputPower = 0.9f * inputPower + 0.1f * S;

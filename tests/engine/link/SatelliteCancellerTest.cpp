@@ -98,16 +98,52 @@ bool allZero (const std::vector<float>& v)
     return true;
 }
 
-// Weights for a single tap of the given delay and gain, as the canceller stores them.
-void setSingleTap (SatelliteCanceller& c, int delay, float gain)
+// Weights for taps within one partition, as the canceller stores them.
+void setTaps (SatelliteCanceller& c, std::initializer_list<Tap> taps)
 {
     std::fill (c.weights.begin(), c.weights.end(), 0.0f);
-    const int p = delay / block;
+    const int p = taps.begin()->delay / block;
     std::vector<float> impulse (2 * SatelliteCanceller::fftSize, 0.0f);
-    impulse[(size_t) (delay % block)] = gain;
+    for (const auto& t : taps)
+    {
+        jassert (t.delay / block == p);
+        impulse[(size_t) (t.delay % block)] = t.gain;
+    }
     c.fft->performRealOnlyForwardTransform (impulse.data(), true);
     std::copy (impulse.begin(), impulse.begin() + SatelliteCanceller::spectrumFloats,
                c.weights.begin() + p * SatelliteCanceller::spectrumFloats);
+}
+
+void setSingleTap (SatelliteCanceller& c, int delay, float gain)
+{
+    setTaps (c, { { delay, gain } });
+}
+
+// Cancelling fully with whatever weights the test puts in: no learning, no holds.
+void prepareWithFixedWeights (SatelliteCanceller& c)
+{
+    c.prepare (rate);
+    c.amount = 1.0f;
+    c.stepSize = 0.0f;
+    c.leak = 1.0f;
+    c.holdOnOnsets = false;
+}
+
+// Drum-like hits of noise: a sharp start, a decay of tau seconds, then silence until the next hit
+// 0.3 to 0.7 s later.
+std::vector<float> noiseHits (int length, float tau, unsigned seed)
+{
+    std::mt19937 gen (seed);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+    std::vector<float> v ((size_t) length, 0.0f);
+    for (int start = 2000; start < length; start += (int) ((0.3f + 0.4f * uniform (gen)) * (float) rate))
+    {
+        const float peak = 0.3f * (0.4f + 0.6f * uniform (gen));
+        for (int i = 0; i < (int) (12.0f * tau * (float) rate) && start + i < length; ++i)
+            v[(size_t) (start + i)] = peak * std::exp (-(float) i / (tau * (float) rate)) * noise (gen);
+    }
+    return v;
 }
 } // namespace
 
@@ -170,6 +206,84 @@ TEST (SatelliteCanceller, ShortPathIsCoherentWhereverTheMicrophoneHasEnergy)
     EXPECT_GT (energetic, SatelliteCanceller::numBins * 3 / 4);
 }
 
+// The same paths with a drum for a reference: hits of noise with silence between them. The canceller
+// learns from every hit and never mistakes one for divergence.
+TEST (SatelliteCanceller, LearnsFromDrumHitsWithoutStartingOver)
+{
+    const int length = (int) (20.0 * rate);
+    const auto ref = noiseHits (length, 0.03f, 31);
+    const auto bleed = throughTaps (ref, { { 97, 0.7f }, { 903, 0.2f }, { 2999, 0.1f } });
+    const auto hits = ownHits (length);
+    std::vector<float> mic ((size_t) length), out ((size_t) length);
+    for (size_t n = 0; n < mic.size(); ++n)
+        mic[n] = bleed[n] + hits[n];
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    int resets = 0;
+    bool learnt = false;
+    for (size_t from = 0; from < (size_t) length; from += block)
+    {
+        for (size_t n = from; n < from + block; ++n)
+            out[n] = c.processSample (mic[n], ref[n]);
+        // A reset leaves the weights cleared at the end of its block.
+        const bool cleared = allZero (c.weights);
+        resets += learnt && cleared;
+        learnt = ! cleared;
+    }
+
+    // Only the hits' tails teach it (each hit holds the adaptation as an own hit would), so it
+    // learns slowly, but it keeps what it learnt.
+    EXPECT_EQ (resets, 0);
+    EXPECT_GE (removedDb (out, bleed, hits, 8.0, 10.0), 1.0);
+    EXPECT_GE (removedDb (out, bleed, hits, 18.0, 20.0), 6.0);
+}
+
+struct LeadCase
+{
+    const char* name;
+    float gain; // of the estimate's main tap; the path's is 0.7
+    bool startsOver;
+};
+
+// After a quiet gap a hit reaches the reference a block before the microphone. An estimate that runs
+// slightly early then meets a silent microphone: that is no divergence. An estimate three times too
+// strong is still caught, on the block where the microphone answers.
+TEST (SatelliteCanceller, JudgesAHitOnceTheMicrophoneHasIt)
+{
+    const LeadCase cases[] = { { "slightly early", 0.7f, false }, { "three times too strong", 2.1f, true } };
+
+    for (const auto& lc : cases)
+    {
+        SCOPED_TRACE (lc.name);
+        const int length = 130 * block, hit = 100 * block + 100;
+        auto ref = whiteNoise (length, 0.2f, 13);
+        std::fill (ref.begin() + 20 * block, ref.begin() + hit, 0.0f);
+        const auto mic = throughTaps (ref, { { 200, 0.7f } });
+
+        SatelliteCanceller c;
+        prepareWithFixedWeights (c);
+        setTaps (c, { { 0, 0.1f }, { 200, 0.7f } });
+        run (c, mic, ref, 0, 100 * block);
+        ASSERT_FALSE (allZero (c.weights));
+        ASSERT_GT (c.outputGain, 0.8f);
+
+        setTaps (c, { { 0, 0.1f }, { 200, lc.gain } });
+        run (c, mic, ref, 100 * block, 101 * block);
+        EXPECT_FALSE (allZero (c.weights)) << "the microphone has not had the hit yet";
+        run (c, mic, ref, 101 * block, 102 * block);
+        EXPECT_EQ (allZero (c.weights), lc.startsOver);
+
+        if (! lc.startsOver)
+        {
+            run (c, mic, ref, 102 * block);
+            EXPECT_FALSE (allZero (c.weights));
+            EXPECT_GT (c.outputGain, 0.8f);
+        }
+    }
+}
+
 // A known response placed in the weights must give exactly that bleed as the estimate, wherever the
 // tap falls among the partitions; a path that cancels from the first block raises the applied
 // share by a tenth of the way per block.
@@ -179,11 +293,7 @@ TEST (SatelliteCanceller, WeightsActAsTapsOfTheirPartition)
     {
         SCOPED_TRACE (delay);
         SatelliteCanceller c;
-        c.prepare (rate);
-        c.amount = 1.0f;
-        c.stepSize = 0.0f;
-        c.leak = 1.0f;
-        c.holdOnOnsets = false;
+        prepareWithFixedWeights (c);
         setSingleTap (c, delay, 0.5f);
 
         const int length = 24 * block;
