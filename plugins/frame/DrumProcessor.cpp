@@ -39,6 +39,16 @@ bool DrumProcessor::isMonoOrStereoLayout (const BusesLayout& layouts)
     return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
 }
 
+bool DrumProcessor::isMatchedMonoOrStereoLayout (const BusesLayout& layouts)
+{
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.outputBuses.getReference (0);
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.inputBuses.getReference (0);
+    return in == out;
+}
+
 bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return isMonoOrStereoLayout (layouts);
@@ -71,9 +81,13 @@ int DrumProcessor::layOutChannels (juce::AudioBuffer<float>& block) const noexce
     return numChannels;
 }
 
-int64_t DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, int numChannels,
-                                      juce::LinearSmoothedValue<float>& inputTrim, SyncEngine& sync, bool syncOn) noexcept
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
 {
+    const int numChannels = layOutChannels (block);
+    if (numChannels <= 0)
+        return 0;
+
     const int n = block.getNumSamples();
     const float start = inputTrim.getCurrentValue();
     const float end = inputTrim.skip (n);
@@ -91,9 +105,9 @@ int64_t DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offse
     meterInput (block, numChannels, n);
 
     const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
+    pos = timelinePosition (getPlayHead(), n, offset);
     sync.process (syncOn, pos, n, channels, numChannels);
-    return pos;
+    return numChannels;
 }
 
 // A NaN sample never raises a meter.
@@ -167,8 +181,7 @@ void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         const int len = std::min (n - start, step);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
-        if (const int numChannels = layOutChannels (view); numChannels > 0)
-            processChain (view, hostOffset + start, numChannels);
+        processChain (view, hostOffset + start);
     }
 }
 

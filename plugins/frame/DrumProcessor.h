@@ -58,6 +58,10 @@ public:
     // Main input and output each mono or stereo, but never stereo in to mono out.
     static bool isMonoOrStereoLayout (const BusesLayout& layouts);
 
+    // The stricter rule of the snare bottom, hi-hat and drum bus: the first output bus mono or
+    // stereo and the first input bus the same set (mono to mono, stereo to stereo only).
+    static bool isMatchedMonoOrStereoLayout (const BusesLayout& layouts);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Published for the editor: raised by the audio thread once per sub-block, taken with an
@@ -71,19 +75,21 @@ public:
     bool hasRestoredSyncLock() const noexcept { return hasRestoredSync; }
 
 protected:
-    // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block,
-    // numChannels (1 or 2) how many of its channels the chain processes (see layOutChannels).
-    virtual void processChain (juce::AudioBuffer<float>& block, int offset, int numChannels) = 0;
+    // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
+    virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
     // The state's plug-in parts: the sync engine whose lock it keeps (none by default) and the
     // plug-in's migration of trees older than version 4.
     virtual SyncEngine* lockedSync() noexcept { return nullptr; }
     virtual void migrateOldState (juce::ValueTree&) {}
 
-    // The head of every chain: the input trim, the input meters, the sub-block's place on the
-    // timeline and the sync engine's step (publish, follow the hub). Returns the position.
-    int64_t beginSubBlock (juce::AudioBuffer<float>& block, int offset, int numChannels,
-                           juce::LinearSmoothedValue<float>& inputTrim, SyncEngine& sync, bool syncOn) noexcept;
+    // The head of every chain, after its parameter update: the channels laid out (a mono input
+    // feeds both sides, channels beyond the processed ones are silenced), the input trim, the
+    // input meters, the sub-block's place on the timeline (into pos) and the sync engine's step
+    // (publish, follow the hub). Returns how many channels the chain processes (1 or 2); 0 when
+    // the block lacks them, and then nothing has run.
+    int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                       SyncEngine& sync, bool syncOn, int64_t& pos) noexcept;
 
     // Parameter values as the chains read them: once per sub-block, without locks.
     std::atomic<float>* rawValue (const char* id) const;
@@ -127,8 +133,7 @@ private:
     bool hasRestoredSync = false;
     bool prepared = false;             // prepareSync has run at least once
 
-    // The channels of a sub-block: a mono input feeds both sides and channels beyond the processed
-    // ones are silenced. Returns how many are processed (1 or 2), 0 when the block lacks them.
+    // Lays out the channels of a sub-block as beginSubBlock says; returns how many are processed.
     int layOutChannels (juce::AudioBuffer<float>& block) const noexcept;
 
     // Where the block handed to processBlock starts inside the host's block: the bypassed path

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-void KickProcessor::processChain (juce::AudioBuffer<float>& block, int offset, int N)
+void KickProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
     updateParameters();
@@ -29,7 +29,10 @@ void KickProcessor::processChain (juce::AudioBuffer<float>& block, int offset, i
     click.onset.keyed = knockPath.onset.keyed = snap.onset.keyed = s.blast;
 
     // The kick's own signal goes out on channel 1 in every sub-block.
-    const int64_t pos = beginSubBlock (block, offset, N, inputGain, sync, isOn (values.syncOn));
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
     // The hub's signal, read the duck's lookahead ahead of where the main signal is in the duck.

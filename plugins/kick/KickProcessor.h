@@ -70,7 +70,7 @@ protected:
     // Its own migration, then the room's old scale.
     void migrateOldState (juce::ValueTree& tree) override;
     SyncEngine* lockedSync() noexcept override { return &sync; }
-    void processChain (juce::AudioBuffer<float>& block, int offset, int numChannels) override;
+    void processChain (juce::AudioBuffer<float>& block, int offset) override;
 
 private:
     struct Values

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset, int N)
+void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
     updateParameters();
@@ -24,7 +24,10 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset, in
     const float slamAmount = 0.01f * read (values.slam);
 
     // The tom's signal is published on its channel in every sub-block.
-    const int64_t pos = beginSubBlock (block, offset, N, inputGain, sync, isOn (values.syncOn));
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
     const bool satOn = isOn (values.satOn);

@@ -63,7 +63,7 @@ public:
     float getChamberShare() const noexcept { return chamberShare; }
 
 protected:
-    void processChain (juce::AudioBuffer<float>& block, int offset, int numChannels) override;
+    void processChain (juce::AudioBuffer<float>& block, int offset) override;
     SyncEngine* lockedSync() noexcept override { return &sync; }
     void migrateOldState (juce::ValueTree& tree) override;
 
