@@ -1,6 +1,8 @@
-// The kick's module records, each on 2 s of stereo kick hits at 48 kHz, eight a second.
-// Read "per sample" from the counters: the time one stereo sample takes through the record.
+// The kick's module records, each on stereo kick hits at 48 kHz, eight a second, in blocks of 512.
+// Read "ns/sample" from the counters: the time one stereo sample takes through the record.
 
+#include "bench/PerSample.h"
+#include "bench/ProcessorBench.h"
 #include "plugins/kick/BodyBlastDuck.h"
 #include "plugins/kick/ClickPaths.h"
 
@@ -15,51 +17,30 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+using processorbench::fs;
 constexpr int length = 96000;
 
+// Two seconds of kicks: bodies falling from about 145 Hz to 55 Hz under a beater's slap.
 std::vector<float> kickTrack (int seed)
 {
-    std::vector<float> x ((size_t) length);
-    juce::Random random (seed);
-    const auto spacing = (size_t) (0.125 * fs);
-
-    for (size_t start = 0; start < x.size(); start += spacing)
-    {
-        double phase = 0.0;
-        for (size_t i = 0; i < spacing && start + i < x.size(); ++i)
-        {
-            const double t = (double) i / fs;
-            phase += 2.0 * juce::MathConstants<double>::pi * (55.0 + 90.0 * std::exp (-t / 0.02)) / fs;
-            x[start + i] = (float) (0.6 * std::sin (phase) * std::exp (-t / 0.08)
-                                    + 0.3 * (2.0 * random.nextFloat() - 1.0) * std::exp (-t / 0.004));
-        }
-    }
-    return x;
+    return processorbench::hitTrack (seed, 2.0, 0.12, 0.08, [] (double t, int) { return 55.0 + 90.0 * std::exp (-t / 0.02); });
 }
 
-// Runs step (channels, i) over every sample of a fresh copy of the track; reports ns per sample.
+constexpr int blockSize = 512;
+
+// Runs step (channels, i) over every sample of the next block of the track, block after block.
 template <typename Step>
 void runPerSample (benchmark::State& state, Step&& step)
 {
-    static const std::vector<float> source[2] = { kickTrack (1), kickTrack (2) };
-    std::vector<float> work[2] = { source[0], source[1] };
-
+    LoopedBlocks blocks (kickTrack (1), kickTrack (2), blockSize);
     for (auto _ : state)
     {
-        state.PauseTiming();
-        work[0] = source[0];
-        work[1] = source[1];
-        state.ResumeTiming();
-
-        float* channels[2] = { work[0].data(), work[1].data() };
-        for (int i = 0; i < length; ++i)
+        auto* channels = blocks.next();
+        for (int i = 0; i < blockSize; ++i)
             step (channels, i);
-        benchmark::DoNotOptimize (work[0].data());
+        benchmark::DoNotOptimize (channels[0][blockSize - 1]);
     }
-
-    state.counters["per sample"] = benchmark::Counter ((double) length * (double) state.iterations(),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerSample (state, blockSize);
 }
 
 void clickGenerator (benchmark::State& state)
@@ -108,16 +89,22 @@ void bodyLayer (benchmark::State& state)
     runPerSample (state, [&] (float* const* ch, int i) { body.process (ch, 2, i); });
 }
 
+// Both passes, as the chain runs them: detection early, the cut late in the same sub-block.
 void blastDetector (benchmark::State& state)
 {
     kick::BlastDetector blast;
-    blast.prepare (1, fs);
-    runPerSample (state, [&] (float* const* ch, int i)
+    blast.prepare (blockSize, fs);
+    LoopedBlocks blocks (kickTrack (1), kickTrack (2), blockSize);
+    for (auto _ : state)
     {
-        blast.detect (ch, 2, i);
-        float* at[2] = { ch[0] + i, ch[1] + i };
-        blast.applyCut (at, 2, 0);
-    });
+        auto* channels = blocks.next();
+        for (int i = 0; i < blockSize; ++i)
+            blast.detect (channels, 2, i);
+        for (int i = 0; i < blockSize; ++i)
+            blast.applyCut (channels, 2, i);
+        benchmark::DoNotOptimize (channels[0][blockSize - 1]);
+    }
+    reportPerSample (state, blockSize);
 }
 
 void snareDuck (benchmark::State& state)
@@ -126,17 +113,19 @@ void snareDuck (benchmark::State& state)
     kick::SnareDuck duck;
     duck.prepare (fs);
     duck.depth = 6.0f;
+    int64_t position = 0;
     runPerSample (state, [&] (float* const* ch, int i)
     {
-        duck.logKickHit (ch, 2, i, i);
-        duck.process (ch, 2, i, i, hub[(size_t) i]);
+        duck.logKickHit (ch, 2, i, position);
+        duck.process (ch, 2, i, position, hub[(size_t) (position % length)]);
+        ++position;
     });
 }
 } // namespace
 
-BENCHMARK (clickGenerator)->Unit (benchmark::kMillisecond);
-BENCHMARK (detectorBank)->Unit (benchmark::kMillisecond);
-BENCHMARK (snapBurst)->Unit (benchmark::kMillisecond);
-BENCHMARK (bodyLayer)->Unit (benchmark::kMillisecond);
-BENCHMARK (blastDetector)->Unit (benchmark::kMillisecond);
-BENCHMARK (snareDuck)->Unit (benchmark::kMillisecond);
+BENCHMARK (clickGenerator);
+BENCHMARK (detectorBank);
+BENCHMARK (snapBurst);
+BENCHMARK (bodyLayer);
+BENCHMARK (blastDetector);
+BENCHMARK (snareDuck);
