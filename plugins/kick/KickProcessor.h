@@ -56,6 +56,7 @@ public:
     kick::SnapBurst snap;
     kick::SnareDuck snareDuck;
     SatelliteReceiver receiver;
+    std::atomic<int32_t>& satSlotIndex = receiver.satSlotIndex;  // 0-based, for the editor
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }

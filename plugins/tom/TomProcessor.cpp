@@ -1,5 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "plugins/tom/TomEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,11 @@ TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 }
 
 TomProcessor::~TomProcessor() = default;
+
+juce::AudioProcessorEditor* TomProcessor::createEditor()
+{
+    return new TomEditor (*this);
+}
 
 void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
 {

@@ -48,6 +48,8 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
@@ -56,6 +58,7 @@ public:
     AttackClick attackClick;
     SyncEngine sync;
     SatelliteReceiver receiver;
+    std::atomic<int32_t>& satSlotIndex = receiver.satSlotIndex;  // 0-based, for the editor
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }
