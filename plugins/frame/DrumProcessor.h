@@ -70,6 +70,20 @@ protected:
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);
 
+    // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
+    // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
+    // the channels to process.
+    int routeChannels (juce::AudioBuffer<float>& block) const noexcept;
+
+    // Every channel of the block times the ramp's next block-length values: a straight line from
+    // its current value to where it stands that many steps on.
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
+
+    // A parameter's value as the audio thread reads it; the id must be in the layout.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
+
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
     static void writeStateTree (const juce::ValueTree& tree, juce::MemoryBlock& destData);

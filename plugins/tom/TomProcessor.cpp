@@ -37,12 +37,7 @@ const juce::MemoryBlock& chamberResponse()
 
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
-    const auto get = [this] (const char* id)
-    {
-        auto* v = parameters.getRawParameterValue (id);
-        jassert (v != nullptr);
-        return v;
-    };
+    const auto get = [this] (const char* id) { return rawValue (id); };
 
     values = { get ("tomType"), get ("input"), get ("bleed"), get ("gateThr"), get ("gateTail"),
                get ("gateRange"), get ("gateHold"), get ("tune"), get ("body"), get ("florDepth"),
@@ -174,7 +169,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
 
     if (hasRestoredSync)
-        applyRestoredSync();
+        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
 
     prepared = true;
     resetChangeRecords();
@@ -185,15 +180,6 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);
-}
-
-void TomProcessor::applyRestoredSync() noexcept
-{
-    const int maxLag = sync.maxLag;
-    const int lag = std::clamp (roundHalfEven ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
-    sync.analyser.lag.store (lag, std::memory_order_relaxed);
-    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
-    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
 }
 
 void TomProcessor::releaseResources()
@@ -234,7 +220,7 @@ void TomProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
     if (hasRestoredSync && prepared)
-        applyRestoredSync();
+        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
 
     parameters.replaceState (tree);
 }
@@ -244,7 +230,7 @@ void TomProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
     const auto changed = [] (float a, float b) { return ! (a == b); };
 
