@@ -37,14 +37,6 @@ OverheadProcessor::OverheadProcessor() : DrumProcessor (createParameterLayout())
     eqLevelKeeper.minGain = 1.0f;
     eqLevelKeeper.maxGain = 4.0f;
 
-    glueCompressor.compressionRatio = 4.0f;
-    glueCompressor.kneeDb = 3.0f;
-    glueCompressor.attackMs = 3.0f;
-    glueCompressor.releaseMs = 300.0f;
-    slamCompressor.ratio = 4.0f;
-
-    for (auto& line : centerDelay)
-        line.fadeLength = 480;
 }
 
 OverheadProcessor::~OverheadProcessor() = default;
