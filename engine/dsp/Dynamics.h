@@ -34,6 +34,20 @@ namespace dynamics
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    // Reduction in dB of a compressor whose threshold rides depth / (1 - 1/ratio) dB below its own
+    // slow level: the whole depth at the slow level and above, less as the level falls below it,
+    // none at a ratio of 1 or less or while the slow level is at -60 dB or below.
+    inline float ridingReduction (float levelDb, float slowLevel, float depthDb, float ratio) noexcept
+    {
+        if (! (slowLevel > 0.0f && ratio > 1.0f))
+            return 0.0f;
+        const float slowDb = 20.0f * std::log10 (slowLevel);
+        if (! (slowDb > -60.0f))
+            return 0.0f;
+        const float k = 1.0f - 1.0f / ratio;
+        return std::min (std::max ((levelDb - (slowDb - depthDb / k)) * k, 0.0f), std::max (depthDb, 0.0f));
+    }
+
     // Nearest integer sample count, halves to even.
     inline int32_t sampleCount (double seconds, double sampleRate) noexcept
     {
@@ -206,16 +220,7 @@ struct PeakCompressor
         const float envDb = dynamics::toDb (env, -100.0f);
         slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
 
-        float gr = 0.0f;
-        if (slowEnv > 0.0f && ratio > 1.0f)
-        {
-            const float slowDb = 20.0f * std::log10 (slowEnv);
-            if (slowDb > -60.0f)
-            {
-                const float k = 1.0f - 1.0f / ratio;
-                gr = std::clamp ((envDb - (slowDb - amount / k)) * k, 0.0f, amount);
-            }
-        }
+        const float gr = dynamics::ridingReduction (envDb, slowEnv, amount, ratio);
         gainReduction.exchange (gr);
 
         const float g = dynamics::fromDb (amount - gr);

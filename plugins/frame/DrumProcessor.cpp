@@ -39,6 +39,16 @@ bool DrumProcessor::isMonoOrStereoLayout (const BusesLayout& layouts)
     return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
 }
 
+bool DrumProcessor::isMatchedMonoOrStereoLayout (const BusesLayout& layouts)
+{
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.outputBuses.getReference (0);
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.inputBuses.getReference (0);
+    return in == out;
+}
+
 bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return isMonoOrStereoLayout (layouts);

@@ -48,6 +48,10 @@ public:
     // Main input and output each mono or stereo, but never stereo in to mono out.
     static bool isMonoOrStereoLayout (const BusesLayout& layouts);
 
+    // The stricter rule of the snare bottom, hi-hat and drum bus: the first output bus mono or
+    // stereo and the first input bus the same set (mono to mono, stereo to stereo only).
+    static bool isMatchedMonoOrStereoLayout (const BusesLayout& layouts);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Published for the editor: raised by the audio thread once per sub-block, taken with an
