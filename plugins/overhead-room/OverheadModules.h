@@ -61,16 +61,7 @@ struct SmashCompressor
         const float peakDb = dynamics::toDb (peakLevel, -100.0f);
         slowLevel = dynamics::follow (slowLevel, peakLevel, slowAttack, slowRelease);
 
-        float gr = 0.0f;
-        if (slowLevel > 0.0f)
-        {
-            const float slowDb = 20.0f * std::log10 (slowLevel);
-            if (slowDb > -60.0f)
-            {
-                const float m = 1.0f - 1.0f / ratio;
-                gr = std::clamp (m * (peakDb - (slowDb - amountDb / m)), 0.0f, amountDb);
-            }
-        }
+        const float gr = dynamics::ridingReduction (peakDb, slowLevel, amountDb, ratio);
 
         const float h = gr * holdScale;
         holdDb = h > holdDb ? h : (holdDb - h) * holdRelease + h;

@@ -199,17 +199,18 @@ TEST_F (OverheadLink, ATomOnItsSlotHearsExactlyTheOverheadsInputReadDelayLate)
     EXPECT_EQ (slot.lastWritten.load(), timelineStart + length - 1);
 }
 
-// The tom's microphone hears the overheads a few milliseconds late and filtered. With its
+// The tom's microphone hears the overheads a little later and with a reflection. With its
 // canceller on, what is left of that bleed at its output lies at least 10 dB below what it is with
 // the canceller off.
 TEST_F (OverheadLink, ATomsCancellerRemovesTheOverheadsBleed)
 {
-    const int length = (int) (10.0 * sampleRate);
+    const int length = (int) (6.0 * sampleRate);
     const auto x = noise (length, 51, 0.4f);
 
+    // A 2 ms direct path and a weaker reflection 19 ms later.
     std::vector<float> bleed ((size_t) length, 0.0f);
     for (int i = 0; i < length; ++i)
-        bleed[(size_t) i] = (i >= 190 ? 0.5f * x[(size_t) (i - 190)] : 0.0f) + (i >= 700 ? -0.2f * x[(size_t) (i - 700)] : 0.0f);
+        bleed[(size_t) i] = (i >= 97 ? 0.5f * x[(size_t) (i - 97)] : 0.0f) + (i >= 903 ? -0.2f * x[(size_t) (i - 903)] : 0.0f);
 
     const auto residual = [&] (bool cancellerOn)
     {
