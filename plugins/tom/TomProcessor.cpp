@@ -1,5 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "plugins/tom/TomEditor.h"
+
 #include "engine/helpers/Resources.h"
 
 #include "BinaryData.h"
@@ -58,7 +60,7 @@ TomProcessor::~TomProcessor() = default;
 
 juce::AudioProcessorEditor* TomProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TomEditor (*this);
 }
 
 void TomProcessor::resetChangeRecords() noexcept
