@@ -1,23 +1,25 @@
 #pragma once
 
-// A whole processor of the suite in-process on a long stereo recording at 48 kHz, in host blocks
-// of state.range (0) samples. Read "x realtime" from the counters: seconds of audio processed per
-// second of wall time.
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
-#include <memory>
-#include <utility>
 #include <vector>
 
+// Whole processors in-process: the stereo source in host blocks of state.range (0) samples,
+// reported as "x realtime", seconds of audio processed per second of wall time.
 namespace processorbench
 {
 constexpr double fs = 48000.0;
+
+inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    auto* p = parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
 
 // seconds of drum hits, eight a second, of changing strength over a faint noise bed. Each hit
 // lasts hitSeconds: a body whose frequency at time t of hit number hit is frequency (t, hit),
@@ -48,17 +50,10 @@ inline std::vector<float> hitTrack (int seed, double seconds, double hitSeconds,
     return x;
 }
 
-// setUp (processor) runs before prepareToPlay: it sets the parameters of the case.
-template <typename Processor, typename SetUp>
-void run (benchmark::State& state, const std::vector<float> (&source)[2], SetUp&& setUp)
+// The processor must be prepared for the block size already.
+inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     const int blockSize = (int) state.range (0);
-
-    auto processor = std::make_unique<Processor>();
-    setUp (*processor);
-    processor->prepareToPlay (fs, blockSize);
-
     std::vector<float> work[2] = { source[0], source[1] };
     juce::MidiBuffer midi;
     const auto total = work[0].size();
@@ -75,24 +70,12 @@ void run (benchmark::State& state, const std::vector<float> (&source)[2], SetUp&
             const int n = (int) std::min ((size_t) blockSize, total - start);
             float* channels[2] = { work[0].data() + start, work[1].data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
-            processor->processBlock (buffer, midi);
+            processor.processBlock (buffer, midi);
         }
         benchmark::DoNotOptimize (work[0].data());
     }
 
-    processor->releaseResources();
     const double seconds = (double) total / fs;
     state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
-}
-
-// Parameters by their plain values.
-inline void set (juce::AudioProcessorValueTreeState& parameters,
-                 std::initializer_list<std::pair<const char*, float>> values)
-{
-    for (const auto& [id, value] : values)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
 }
 } // namespace processorbench

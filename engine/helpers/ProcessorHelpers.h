@@ -20,18 +20,15 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         const juce::String& unitLabel,
                         float defaultValue);
 
-// Adds the rows of a plug-in's parameter table to its layout, in order: numbers by range start,
-// end, interval and skew (symmetric skew off), default and unit; choices and switches with
-// version hint 1 and the framework's default attributes.
-struct ParameterTable
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout& layout;
+// The same from a layout table's row: min..max in steps of step, skewed by skew, unit as the label.
+void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                        float min, float max, float step, float skew, float defaultValue, const char* unit);
 
-    void number (const char* id, const char* name, float start, float end, float interval, float skew,
-                 float defaultValue, const char* unitLabel);
-    void choice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex);
-    void toggle (const char* id, const char* name, bool defaultValue);
-};
+// The switches and choices of the suite, version hint 1 like every parameter.
+void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         bool defaultValue);
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex);
 
 // Brings an older saved "PARAMS" tree to version 4 in place: idA from the old 0..40 scale along a
 // square root, idB scaled by factor (both clamped to 0..100). Either id may be null.

@@ -54,54 +54,15 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
-std::atomic<float>* DrumProcessor::rawValue (const char* id) const
-{
-    auto* v = parameters.getRawParameterValue (id);
-    jassert (v != nullptr);
-    return v;
-}
-
-int DrumProcessor::layOutChannels (juce::AudioBuffer<float>& block) const noexcept
-{
-    const int n = block.getNumSamples();
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int m = std::max (ins, outs);
-    const int numChannels = m < 1 ? 1 : std::min (block.getNumChannels(), m);
-    if (numChannels <= 0 || block.getNumChannels() < numChannels)
-        return 0;
-
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = ins; c < numChannels; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = numChannels; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
-    return numChannels;
-}
-
 int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
                                   SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
 {
-    const int numChannels = layOutChannels (block);
+    const int numChannels = routeChannels (block);
     if (numChannels <= 0)
         return 0;
 
     const int n = block.getNumSamples();
-    const float start = inputTrim.getCurrentValue();
-    const float end = inputTrim.skip (n);
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        const float delta = (end - start) / (float) n;
-        for (int c = 0; c < block.getNumChannels(); ++c)
-        {
-            float* x = block.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                x[i] *= start + (float) i * delta;
-        }
-    }
-
+    applyGainRamp (block, inputTrim);
     meterInput (block, numChannels, n);
 
     const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
@@ -146,18 +107,72 @@ void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDe
                                  SyncBand band, float maxLagMs)
 {
     sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
-    if (hasRestoredSync)
-        applyRestoredSync (sync);
-    prepared = true;
+    if (hasSavedLock)
+        sync.restoreLock (savedLockLag48, savedLockPolarity);
+    syncPrepared = true;
+}
+
+void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
+{
+    bypassRing.prepare (reportedLatency);
+    bypassCopyLength = std::max (1, preparedBlockSize);
+    bypassCopy.setSize (2, bypassCopyLength);
+    bypassCopy.clear();
 }
 
 void DrumProcessor::reportLatency (int latency)
 {
     setLatencySamples (latency);
-    bypassRing.prepare (latency);
-    bypassCopyLength = std::max (1, blockSize);
-    bypassCopy.setSize (2, bypassCopyLength);
-    bypassCopy.clear();
+    prepareBypass (latency, blockSize);
+}
+
+int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int wanted = std::max (ins, outs);
+    const int numChannels = wanted < 1 ? 1 : std::min (block.getNumChannels(), wanted);
+
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    const int n = block.getNumSamples();
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+
+    return numChannels;
+}
+
+void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = ramp.getCurrentValue();
+    const float end = ramp.skip (n);
+
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
 }
 
 void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -261,22 +276,14 @@ void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (auto* sync = lockedSync())
     {
-        hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
-        if (hasRestoredSync && prepared)
-            applyRestoredSync (*sync);
+        hasSavedLock = loadSyncState (tree, savedLockLag48, savedLockPolarity);
+        if (hasSavedLock && syncPrepared)
+            sync->restoreLock (savedLockLag48, savedLockPolarity);
     }
 
     parameters.replaceState (tree);
 }
 
-void DrumProcessor::applyRestoredSync (SyncEngine& sync) noexcept
-{
-    const int maxLag = sync.maxLag;
-    const int lag = std::clamp ((int) std::nearbyint ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
-    sync.analyser.lag.store (lag, std::memory_order_relaxed);
-    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
-    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
-}
 
 juce::StringArray DrumProcessor::nonFiniteParameters (const juce::ValueTree& tree)
 {

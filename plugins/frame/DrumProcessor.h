@@ -72,7 +72,7 @@ public:
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
-    bool hasRestoredSyncLock() const noexcept { return hasRestoredSync; }
+    bool hasRestoredSyncLock() const noexcept { return hasSavedLock; }
 
 protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
@@ -91,11 +91,6 @@ protected:
     int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
                        SyncEngine& sync, bool syncOn, int64_t& pos) noexcept;
 
-    // Parameter values as the chains read them: once per sub-block, without locks.
-    std::atomic<float>* rawValue (const char* id) const;
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
     void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
@@ -105,8 +100,25 @@ protected:
     void prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
                       SyncBand band, float maxLagMs);
 
+    // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
+    void prepareBypass (int reportedLatency, int preparedBlockSize);
+
     // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
     void reportLatency (int latency);
+
+    // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
+    // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
+    // the channels to process.
+    int routeChannels (juce::AudioBuffer<float>& block) const noexcept;
+
+    // Every channel of the block times the ramp's next block-length values: a straight line from
+    // its current value to where it stands that many steps on.
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
+
+    // A parameter's value as the audio thread reads it; the id must be in the layout.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
@@ -125,16 +137,11 @@ protected:
     bool inBypass = false;
 
 private:
-    // The saved lock at the engine's rate: the lag clamped to its maximum, locked at once.
-    void applyRestoredSync (SyncEngine& sync) noexcept;
-
-    int32_t restoredSyncLag = 0;       // at 48 kHz
-    float restoredSyncPolarity = 1.0f;
-    bool hasRestoredSync = false;
-    bool prepared = false;             // prepareSync has run at least once
-
-    // Lays out the channels of a sub-block as beginSubBlock says; returns how many are processed.
-    int layOutChannels (juce::AudioBuffer<float>& block) const noexcept;
+    // A sync lock read from a saved state: applied by prepareSync, or at once when it has run.
+    int32_t savedLockLag48 = 0;
+    float savedLockPolarity = 1.0f;
+    bool hasSavedLock = false;
+    bool syncPrepared = false;
 
     // Where the block handed to processBlock starts inside the host's block: the bypassed path
     // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.

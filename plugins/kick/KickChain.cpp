@@ -96,30 +96,19 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
         if (s.eqOn)
         {
             float y[2] {};
-            float pre = 0.0f, post = 0.0f;
-            for (int c = 0; c < N; ++c)
-            {
-                y[c] = thumpBell.processSample (c, subShelf.processSample (c, ch[c][k]));
-                pre = std::max (pre, std::abs (ch[c][k]));
-                post = std::max (post, std::abs (y[c]));
-            }
-            const float low = lowKeeper.step (pre, post);
+            const float low = lowKeeper.keep (ch, N, k, y, [this] (int c, float x)
+                                              { return thumpBell.processSample (c, subShelf.processSample (c, x)); });
             for (int c = 0; c < N; ++c)
                 ch[c][k] = lowEqActive ? y[c] * low : y[c];
 
             if (s.texOn)
             {
-                pre = post = 0.0f;
-                for (int c = 0; c < N; ++c)
+                const float g = texasKeeper.keep (ch, N, k, y, [this] (int c, float x)
                 {
-                    float z = ch[c][k];
                     for (auto& cut : texasCut)
-                        z = cut.processSample (c, z);
-                    y[c] = texasShelf.processSample (c, z);
-                    pre = std::max (pre, std::abs (ch[c][k]));
-                    post = std::max (post, std::abs (y[c]));
-                }
-                const float g = texasKeeper.step (pre, post);
+                        x = cut.processSample (c, x);
+                    return texasShelf.processSample (c, x);
+                });
                 for (int c = 0; c < N; ++c)
                     ch[c][k] = y[c] * g;
             }
@@ -213,7 +202,7 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
         if (s.limOn)
             limiter.process (ch, N, k);
         else
-            limiter.passThrough (ch, N, k);
+            limiter.processAtRest (ch, N, k);
     }
 }
 

@@ -210,8 +210,7 @@ void KickProcessor::migrateKickState (juce::ValueTree& tree)
 void KickProcessor::rebuildTexas (float tune) noexcept
 {
     const double fs = sampleRate;
-    const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return std::max (20.0f, std::min (nyq, f)); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
 
     const float depth = read (values.scoop);
     const float w = std::clamp (0.01f * read (values.scoopWide), 0.0f, 1.0f);

@@ -255,7 +255,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (limOn)
             limiter.process (ch, N, i);
         else
-            limiter.passThrough (ch, N, i);
+            limiter.processAtRest (ch, N, i);
     }
 
     //==========================================================================

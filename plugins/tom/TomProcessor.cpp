@@ -153,7 +153,7 @@ void TomProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
 
     const int t = (int) read (values.tomType);

@@ -1,6 +1,6 @@
 // The kick bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleTestSupport.h"
 
 using namespace bundletest;
 
@@ -58,17 +58,16 @@ const ParameterTable kickParameters = {
     { "blast", "Blast", Kind::toggle, 0, 1, 1, 1, 1, "" },
     { "snareDuck", "Snare Duck", Kind::number, 0, 12, 0.01f, 1, 0, "dB" },
 };
-
-struct Kick
-{
-    static constexpr const char* target = "HalvoKick";
-};
 } // namespace
 
-class KickBundle : public SharedBundle<Kick>
+class KickBundle : public SharedBundleTest<KickBundle>
 {
+public:
+    static constexpr const char* bundleTarget = "HalvoKick";
+    static constexpr const char* bundleName = "kick";
+
 protected:
-    static inline std::unique_ptr<BundleHost>& kick = host;
+    std::unique_ptr<BundleHost>& kick = shared();
 };
 
 TEST_F (KickBundle, ShowsItsNameCategoryAndVersion)
@@ -91,13 +90,17 @@ TEST_F (KickBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 TEST_F (KickBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*kick, kickParameters, load);
+
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*kick, *other, kickParameters);
 }
 
 TEST_F (KickBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*kick, kickParameters);
+    expectForeignStatesChangeNothing (*kick, kickParameters);
 }
 
 TEST_F (KickBundle, ANaNInAStateNeverReachesTheOutput)
@@ -110,7 +113,7 @@ TEST_F (KickBundle, ANaNInAStateNeverReachesTheOutput)
 TEST_F (KickBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
     fresh();
-    expectBypassDelaysByTheLatency (*kick);
+    expectBypassIsTheInputAtTheLatency (*kick);
 }
 
 TEST_F (KickBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)

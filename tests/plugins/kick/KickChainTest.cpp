@@ -2,8 +2,8 @@
 
 #include "plugins/kick/KickProcessor.h"
 
-#include "tests/plugins/AllocationCounter.h"
-#include "tests/plugins/TimelinePlayHead.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TimelinePlayHead.h"
 #include "tests/plugins/kick/KickSignals.h"
 
 #include <gtest/gtest.h>
@@ -360,7 +360,9 @@ TEST_F (KickChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
 
         playHead.time = 60'000'000 + 3000 * round;
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, round % 2 == 0 ? 3000 : 200);
-        EXPECT_EQ (allocations::madeBy ([&] { kick->processBlock (block, midi); }), 0) << "round " << round;
+        allocations::startCounting();
+        kick->processBlock (block, midi);
+        EXPECT_EQ (allocations::stopCounting(), 0) << "round " << round;
     }
 }
 

@@ -68,10 +68,7 @@ protected:
         ASSERT_TRUE (tom != nullptr && kick != nullptr);
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
 
-        // Tests of one process share the segment: each plays on a stretch of timeline of its own.
-        static juce::int64 nextStart = 90'000'000;
-        timelineStart = nextStart;
-        nextStart += 10'000'000;
+        timelineStart = bundletest::freshTimelineStretch();
     }
 
     // One host block of n samples of noise through the plug-in at its timeline; returns the

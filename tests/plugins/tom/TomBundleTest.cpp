@@ -1,12 +1,16 @@
 // The tom bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace bundletest;
 
 namespace
 {
-// The host's parameter order.
 const ParameterTable tomParameters = {
     { "tomType", "Tom", Kind::choice, 0, 2, 1, 1, 1, "", { "Rack 1", "Rack 2", "Floor" } },
     { "input", "Input", Kind::number, -24, 12, 0.01f, 1, 0, "dB" },
@@ -58,17 +62,16 @@ const ParameterTable tomParameters = {
     { "ameOn", "America", Kind::toggle, 0, 1, 1, 1, 1, "" },
 };
 
-
-struct Tom
-{
-    static constexpr const char* target = "HalvoTom";
-};
 } // namespace
 
-class TomBundle : public SharedBundle<Tom>
+class TomBundle : public SharedBundleTest<TomBundle>
 {
+public:
+    static constexpr const char* bundleTarget = "HalvoTom";
+    static constexpr const char* bundleName = "tom";
+
 protected:
-    static inline std::unique_ptr<BundleHost>& tom = host;
+    std::unique_ptr<BundleHost>& tom = shared();
 };
 
 TEST_F (TomBundle, ShowsItsNameCategoryAndVersion)
@@ -89,26 +92,30 @@ TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*tom, tomParameters, load);
+
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*tom, *other, tomParameters);
 }
 
 TEST_F (TomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*tom, tomParameters);
+    expectForeignStatesChangeNothing (*tom, tomParameters);
 }
 
 TEST_F (TomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    // The two that an old state still converts, too.
+    // Every parameter in a current state, and the two that an old state still converts.
     expectNaNStatesNeverHeard (*tom, tomParameters, { { "revVolume", 0 }, { "excite", 0 } });
 }
 
 TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
     fresh();
-    expectBypassDelaysByTheLatency (*tom);
+    expectBypassIsTheInputAtTheLatency (*tom);
 }
 
 TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)

@@ -1,7 +1,8 @@
 #include "plugins/tom/TomProcessor.h"
 
-#include "tests/plugins/AllocationCounter.h"
-#include "tests/plugins/TimelinePlayHead.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TimelinePlayHead.h"
+#include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -114,20 +115,8 @@ protected:
         return true;
     }
 
-    juce::ValueTree savedState()
-    {
-        juce::MemoryBlock block;
-        tom->getStateInformation (block);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    }
-
-    void loadState (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
-        tom->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    juce::ValueTree savedState() { return processorstate::saved (*tom); }
+    void loadState (const juce::ValueTree& tree) { processorstate::load (*tom, tree); }
 
     static void setStored (juce::ValueTree& tree, const char* id, const juce::var& value)
     {
@@ -510,8 +499,10 @@ TEST_F (TomChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, hit.data() + 3000 * round, 3000);
 
+        allocations::startCounting();
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, round % 2 == 0 ? 3000 : 200);
-        EXPECT_EQ (allocations::madeBy ([&] { tom->processBlock (block, midi); }), 0) << "round " << round;
+        tom->processBlock (block, midi);
+        EXPECT_EQ (allocations::stopCounting(), 0) << "round " << round;
     }
 }
 

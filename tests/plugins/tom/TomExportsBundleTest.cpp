@@ -1,4 +1,4 @@
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleTestSupport.h"
 
 TEST (TomBundleExports, OnlyTheEntryPointsAndNothingUnique)
 {

@@ -1,7 +1,7 @@
 # In-process tests of the tom's processor and chain.
 add_executable(tom_chain_tests ${CMAKE_CURRENT_LIST_DIR}/TomChainTest.cpp)
 halvo_target_defaults(tom_chain_tests)
-target_link_libraries(tom_chain_tests PRIVATE halvo_tom GTest::gtest GTest::gtest_main)
+target_link_libraries(tom_chain_tests PRIVATE halvo_tom halvo_test_allocations GTest::gtest GTest::gtest_main)
 gtest_discover_tests(tom_chain_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
 # The tom's editor, headless on a message thread of the test's own.
