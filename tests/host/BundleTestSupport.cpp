@@ -504,4 +504,38 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
     exported.sort (false);
     EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
+
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (bundleTarget), error);
+    ASSERT_NE (host, nullptr) << error;
+    ASSERT_TRUE (host->prepare (48000.0, 256));
+    host->startAudioThread();
+
+    // Twice over: a second window of the same instance must find nothing left of the first.
+    for (int round = 0; round < 2; ++round)
+    {
+        auto* editor = host->openEditor();
+        ASSERT_NE (editor, nullptr);
+
+        // The plug-in's own window size reaches the host.
+        EXPECT_EQ (editor->getWidth(), width) << round;
+        EXPECT_EQ (editor->getHeight(), height) << round;
+
+        // Its timers (meter, lamps, input status, SUPER EASY view) run against the audio thread.
+        const int before = host->getAudioBlocksProcessed();
+        BundleHost::pumpMessages (400);
+        EXPECT_GT (host->getAudioBlocksProcessed(), before + 10);
+
+        host->closeEditor();
+        BundleHost::pumpMessages (50);
+    }
+
+    // The audio goes on after the window closed.
+    const int before = host->getAudioBlocksProcessed();
+    BundleHost::pumpMessages (200);
+    EXPECT_GT (host->getAudioBlocksProcessed(), before + 5);
+    host->stopAudioThread();
+}
 } // namespace bundletest

@@ -185,4 +185,8 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
 // GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
 // from ever unloading.
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName);
+
+// The plug-in's editor opened twice and closed while the host's audio thread plays, as a DAW does;
+// it opens at the given window size (a new instance's view) and the audio goes on throughout.
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height);
 } // namespace bundletest
