@@ -6,10 +6,6 @@
 void HihatProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int N = routeChannels (block);
-    if (N <= 0)
-        return;
-
     updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
@@ -25,13 +21,12 @@ void HihatProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const bool cutIn = read (values.cut) >= 20.5f;
     const float mix = limOn ? 0.01f * read (values.mix) : 1.0f;
 
-    applyGainRamp (block, inputGain);
-    meterInput (block, N, n);
-
+    // Channels laid out, trim, input meters, and this microphone published on channel 4.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
-
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, N);
 
     // Off, the transmitter keeps its last slot, where the track name stays published.
     if (satOn)

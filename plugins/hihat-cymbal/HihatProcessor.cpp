@@ -20,16 +20,9 @@ HihatProcessor::HihatProcessor() : DrumProcessor (createParameterLayout())
                get ("ceiling"), get ("mix"), get ("eqOn"), get ("gritOn"), get ("duckOn"), get ("transOn"),
                get ("glueOn"), get ("satOn"), get ("syncOn"), get ("limOn"), get ("shineOn"), get ("tameOn"),
                get ("ameOn"), get ("nevadaOn") };
-
-    std::fill (std::begin (designCache), std::end (designCache), -1.0f);
 }
 
 HihatProcessor::~HihatProcessor() = default;
-
-juce::AudioProcessorEditor* HihatProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
 
 void HihatProcessor::updateTrackProperties (const TrackProperties& properties)
 {
@@ -83,21 +76,15 @@ void HihatProcessor::prepareToPlay (double fs, int samplesPerBlock)
     inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
     outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
 
-    sync.prepare (blockSize, readDelay, 4, true, fs, SyncBand { 200.0f, 1500.0f }, 7.0f);
-    if (syncRestorePending)
-        sync.restoreLock (restoredLag48, restoredPolarity);
-
+    prepareSync (sync, fs, readDelay, 4, true, SyncBand { 200.0f, 1500.0f }, 7.0f);
     duckOffset = std::clamp (duckOffset, 0, (int) sync.maxLag);
-    prepared = true;
 
-    std::fill (std::begin (designCache), std::end (designCache), -1.0f);
+    last = {};
     updateParameters();
 
     // The limiter's lookahead stays in the path when it is off, and the tamer's frame when Nevada
     // is off: no switch changes the latency.
-    const int latency = limiter.getLatencySamples() + readDelay + sync.maxLag + tamerDelay;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
+    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + tamerDelay);
 }
 
 void HihatProcessor::releaseResources()
@@ -119,73 +106,53 @@ void HihatProcessor::releaseResources()
 }
 
 //==============================================================================
-void HihatProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-    saveSyncState (state, sync);
-    writeStateTree (state, destData);
-}
-
-void HihatProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    // No older versions to migrate: they load as they are.
-    restoreDefaults (tree, nonFiniteParameters (tree));
-
-    syncRestorePending = loadSyncState (tree, restoredLag48, restoredPolarity);
-    if (syncRestorePending && prepared)
-        sync.restoreLock (restoredLag48, restoredPolarity);
-
-    parameters.replaceState (tree);
-}
-
-//==============================================================================
 void HihatProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float f45 = 0.45f * (float) fs;
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
-    const auto changed = [this] (Design d, float value)
-    {
-        if (value == designCache[d])
-            return false;
-        designCache[d] = value;
-        return true;
-    };
 
-    if (const float cut = read (values.cut); changed (cutDesign, cut))
+    if (const float cut = read (values.cut); changedFrom (cut, last.cut))
     {
         // Two sections of a 4th-order Butterworth: 24 dB per octave.
         const float c = fitFrequency (cut, fs);
         cutStage1.setHighPass (fs, c, butterworthQ1);
         cutStage2.setHighPass (fs, c, butterworthQ2);
+        last.cut = cut;
     }
 
     {
         const float scoop = read (values.scoop);
         const float scoopWide = read (values.scoopWide);
-        if (changed (scoopDesign, scoop) | changed (scoopWideDesign, scoopWide))
+        if (changedFrom (scoop, last.scoop) || changedFrom (scoopWide, last.scoopWide))
         {
             // The first bell widens from Q 1.3 (0 %) to 0.6 (100 %).
             const float w = 0.01f * scoopWide;
             const float q = std::max (w < 0.0f ? 1.3f : 1.3f - 0.7f * std::min (w, 1.0f), 0.45f);
             arizonaPeak1.setPeak (fs, std::min (1100.0f, f45), q, lin (-scoop));
             arizonaPeak2.setPeak (fs, std::min (1850.0f, f45), 1.8f, lin (-scoop / 6.0f));
+            last.scoop = scoop;
+            last.scoopWide = scoopWide;
         }
     }
 
-    if (const float rise = read (values.rise); changed (riseDesign, rise))
+    if (const float rise = read (values.rise); changedFrom (rise, last.rise))
+    {
         risePeak.setPeak (fs, std::min (4700.0f, f45), 0.8f, lin (rise));
+        last.rise = rise;
+    }
 
-    if (const float air = read (values.air); changed (airDesign, air))
+    if (const float air = read (values.air); changedFrom (air, last.air))
+    {
         airShelf.setHighShelf (fs, std::min (9000.0f, f45), 0.7f, lin (air));
+        last.air = air;
+    }
 
-    if (const float duckRel = read (values.duckRel); changed (duckRelDesign, duckRel))
+    if (const float duckRel = read (values.duckRel); changedFrom (duckRel, last.duckRel))
+    {
         duck.setRelease (duckRel);
+        last.duckRel = duckRel;
+    }
 
     americaBlock.setGain (read (values.america));
 

@@ -52,11 +52,6 @@ public:
         return isMatchedMonoOrStereoLayout (layouts);
     }
 
-    juce::AudioProcessorEditor* createEditor() override;
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     void updateTrackProperties (const TrackProperties& properties) override;
 
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
@@ -80,6 +75,8 @@ public:
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    // Saved states carry its lock; there are no older versions to migrate.
+    SyncEngine* lockedSync() noexcept override { return &sync; }
 
 private:
     struct Values
@@ -96,16 +93,7 @@ private:
         std::atomic<float>* nevadaOn;
     };
 
-    // The values the costly designs were last made for, in this order; -1 forces a design.
-    enum Design { cutDesign, scoopDesign, scoopWideDesign, riseDesign, airDesign, duckRelDesign, numDesigns };
-
     Values values {};
-
-    // A sync lock from a saved state, applied at once when prepared and again by every later prepare.
-    int32_t restoredLag48 = 0;
-    float restoredPolarity = 1.0f;
-    bool syncRestorePending = false;
-    bool prepared = false;
 
     StereoBiquad cutStage1, cutStage2;
     StereoBiquad arizonaPeak1, arizonaPeak2;
@@ -123,7 +111,18 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::LinearSmoothedValue<float> inputGain, outputGain;
 
-    float designCache[numDesigns] {};
+    // The values each design of the parameter update was last made for; out of every range, so
+    // that the first update after a prepare designs everything for the new rate.
+    struct ChangeRecords
+    {
+        float cut = -1.0f;
+        float scoop = -1.0f;
+        float scoopWide = -1.0f;
+        float rise = -1.0f;
+        float air = -1.0f;
+        float duckRel = -1.0f;
+    };
+    ChangeRecords last;
 
     double sampleRate = 48000.0;
 

@@ -1,10 +1,6 @@
 // The hi-hat/cymbal bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
-#include "tests/host/BundleHost.h"
-#include "tests/host/BundlePaths.h"
 #include "tests/host/BundleTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -72,18 +68,8 @@ protected:
 // or stereo buses are taken.
 TEST_F (HihatBundle, ShowsItsNameAndTakesMonoOrStereoOnBothSidesAlike)
 {
-    const auto& description = hihat->getDescription();
-    EXPECT_EQ (description.name, "Halvoro Hihat + Cymbal");
-    EXPECT_EQ (description.category, "Fx|Drums");
-    EXPECT_EQ (description.version, "1.4.9");
-    EXPECT_EQ (description.manufacturerName, "Halvoro");
-    EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (hihat->getInstance().getName(), "Halvoro Hihat + Cymbal");
+    expectDescription (*hihat, "Halvoro Hihat + Cymbal");
     EXPECT_EQ (bundleFile ("HalvoHihat").getFileName(), "Halvoro Hihat + Cymbal.vst3");
-    EXPECT_TRUE (bundleFile ("HalvoHihat").getChildFile ("Contents/x86_64-linux/Halvoro Hihat + Cymbal.so").existsAsFile());
-    EXPECT_EQ (hihat->getInstance().getTotalNumInputChannels(), 2);
-    EXPECT_EQ (hihat->getInstance().getTotalNumOutputChannels(), 2);
-    EXPECT_EQ (hihat->getTailSeconds(), 0.5);
 
     // The host asks an instance that is not playing.
     juce::String error;
@@ -102,8 +88,9 @@ TEST_F (HihatBundle, ShowsItsNameAndTakesMonoOrStereoOnBothSidesAlike)
     }
 }
 
-TEST_F (HihatBundle, ShowsTheParameterTableInOrder)
+TEST_F (HihatBundle, ShowsTheThirtyFourParametersInOrder)
 {
+    ASSERT_EQ (hihatParameters.size(), 34u);
     expectParameterTable (*hihat, hihatParameters);
 }
 
@@ -111,18 +98,10 @@ TEST_F (HihatBundle, ShowsTheParameterTableInOrder)
 // switch moves it.
 TEST_F (HihatBundle, LatencyIsFixedByRateAndBlockWhateverTheSwitches)
 {
-    struct Case { double sampleRate; int blockSize; int latency; };
-    const Case cases[] = { { 44100.0, 512, 88 + 1024 + 309 + 1024 }, { 48000.0, 512, 2480 },
-                           { 48000.0, 1024, 2480 }, { 48000.0, 2048, 96 + 2048 + 336 + 1024 },
-                           { 96000.0, 64, 3936 }, { 96000.0, 1024, 3936 },
-                           { 192000.0, 512, 384 + 1024 + 1344 + 4096 } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
-        fresh (c.sampleRate, c.blockSize);
-        EXPECT_EQ (hihat->getLatency(), c.latency);
-    }
+    expectLatenciesAndTail (*hihat, { { 44100.0, 512, 88 + 1024 + 309 + 1024 }, { 48000.0, 512, 2480 },
+                                      { 48000.0, 1024, 2480 }, { 48000.0, 2048, 96 + 2048 + 336 + 1024 },
+                                      { 96000.0, 64, 3936 }, { 96000.0, 1024, 3936 },
+                                      { 192000.0, 512, 384 + 1024 + 1344 + 4096 } }, 0.5);
 
     fresh();
     juce::AudioBuffer<float> buffer (2, 512);
@@ -178,26 +157,15 @@ TEST_F (HihatBundle, ASyncLockLoadedBeforeTheFirstPrepareHoldsFromIt)
     EXPECT_EQ ((int) savedProperty (*instance, "versio"), 4);
 }
 
-// Values a project cannot have held: a parameter that is not a number goes back to its default,
-// a lag beyond the searched range is clamped, and nothing of it reaches the audio.
+// Values a project cannot have held: a parameter that is not a number, a lag beyond the searched
+// range or no number at all; the lag is clamped, and nothing of it reaches the audio.
 TEST_F (HihatBundle, DamagedStatesNeverReachTheOutput)
 {
     fresh();
+    expectNaNStatesNeverHeard (*hihat, hihatParameters, {});
+
     juce::AudioBuffer<float> buffer (2, 4096);
     int seed = 0;
-
-    for (const auto& row : hihatParameters)
-    {
-        SCOPED_TRACE (row.id);
-        auto tree = paramsTree (hihatParameters, [&row] (const ParameterRow& r)
-                                { return juce::String (r.id) == row.id ? juce::String ("nan") : juce::String(); });
-        hihat->loadPluginChunk (chunkOf (tree));
-        EXPECT_NEAR (hihat->getParameter (row.id), normalised (row, row.defaultValue), 1.0e-5f);
-
-        fillNoise (buffer, ++seed);
-        hihat->process (buffer);
-        EXPECT_EQ (firstBadSample (buffer), "");
-    }
 
     for (const auto* syncLag : { "1000", "-99999999999", "abc", "1e300" })
     {
@@ -220,43 +188,39 @@ TEST_F (HihatBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
     expectBypassIsTheInputAtTheLatency (*hihat);
 }
 
+// Every module with a switch off and the tamer at rest (its frame stays in the path): an impulse
+// comes out whole at the latency.
+TEST_F (HihatBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
+{
+    fresh();
+    for (const auto* id : { "eqOn", "glueOn", "transOn", "duckOn", "limOn", "syncOn", "nevadaOn" })
+        set (id, 0.0f);
+
+    hihat->flushParameters();
+    ASSERT_TRUE (hihat->prepare (48000.0, 512));
+    expectImpulseAtTheLatency (*hihat, 1.0e-5f, 1.0e-5f);
+}
+
 TEST_F (HihatBundle, NoiseAtEveryRateAndBlockSizeStaysFiniteAndNormal)
 {
-    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
-
-    const Case cases[] = {
+    const std::vector<NoiseCase> cases = {
         { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
         { 48000.0, 64, { 64, 17 } },
         { 96000.0, 1024, { 256, 1024, 64, 999 } },
     };
 
-    for (const auto& c : cases)
+    // Defaults first, then every knob that adds sound turned up.
+    expectNoiseStaysFiniteAndNormal (*hihat, cases, [] (double rate, int block) { fresh (rate, block); }, []
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
-        fresh (c.sampleRate, c.preparedBlock);
-
-        // Defaults first, then every knob that adds sound turned up, then silence for the tails.
-        const auto part = (int) (0.3 * c.sampleRate);
-        juce::AudioBuffer<float> buffer (2, part);
-
-        fillNoise (buffer, 3);
-        hihat->process (buffer, c.blocks);
-        EXPECT_EQ (firstBadSample (buffer), "");
-
         for (const auto* id : { "input", "gritOn", "drive", "scoop", "rise", "air", "harsh", "sizzle", "wash", "stick",
                                 "open", "glue", "america", "nevada" })
             set (id, 1.0f);
         set ("cut", 0.0f);
         set ("mix", 0.5f);
-        fillNoise (buffer, 4);
-        hihat->process (buffer, c.blocks);
-        EXPECT_EQ (firstBadSample (buffer), "");
+    });
+}
 
-        buffer.clear();
-        for (int k = 0; k < 5; ++k)
-        {
-            hihat->process (buffer, c.blocks);
-            EXPECT_EQ (firstBadSample (buffer), "");
-        }
-    }
+TEST (HihatBundleExports, OnlyTheEntryPointsAndNothingUnique)
+{
+    expectOnlyTheEntryPointsExported ("HalvoHihat", "Halvoro Hihat + Cymbal");
 }

@@ -29,25 +29,6 @@ constexpr int tamerFrame = 1024;
 constexpr int lookahead = 96;
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
-std::vector<float> sine (int numSamples, double frequency, float amplitude)
-{
-    std::vector<float> x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
-    return x;
-}
-
-// Where the hits of bundletest::snareTrack start.
-std::vector<int> hitStarts (int numSamples)
-{
-    std::vector<int> starts;
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-    for (int hit = (int) (0.5 * sampleRate); hit < numSamples; hit += spacings[k++ % 3])
-        starts.push_back (hit);
-    return starts;
-}
-
 juce::AudioBuffer<float> bothSides (const std::vector<float>& x)
 {
     juce::AudioBuffer<float> buffer (2, (int) x.size());
@@ -91,17 +72,7 @@ protected:
         timelineStart = freshTimelineStretch();
     }
 
-    static std::unique_ptr<BundleHost> load (const char* target)
-    {
-        juce::String error;
-        auto host = BundleHost::load (bundleFile (target), error);
-        EXPECT_NE (host, nullptr) << "cannot load " << target << ": " << error;
-        if (host != nullptr)
-        {
-            EXPECT_TRUE (host->prepare (sampleRate, preparedBlock));
-        }
-        return host;
-    }
+    static std::unique_ptr<BundleHost> load (const char* target) { return loadPrepared (target, sampleRate, preparedBlock); }
 
     static void set (BundleHost& host, const char* id, float normalisedValue)
     {
@@ -177,7 +148,7 @@ TEST_F (HihatLink, DipsByItsDuckAmountOnEachSnareHitOfTheHubAndNotWithoutOne)
     // The key runs 6 ms ahead of the aligned signal, which the tamer's frame and the limiter's
     // lookahead follow.
     const int keyToOutput = readDelay + maxLag - duckOffset + tamerFrame + lookahead;
-    for (const int hit : hitStarts (length))
+    for (const int hit : snareHitStarts (length))
     {
         SCOPED_TRACE ("hit at " + juce::String (hit));
         const int from = hit + keyToOutput - 48;
