@@ -137,6 +137,24 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     return x;
 }
 
+std::vector<int> snareHitStarts (int numSamples)
+{
+    std::vector<int> starts;
+    const int spacings[] = { 17000, 23000, 19500 };
+    int k = 0;
+    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % 3])
+        starts.push_back (hit);
+    return starts;
+}
+
+std::vector<float> sine (int numSamples, double frequency, float amplitude, double sampleRate)
+{
+    std::vector<float> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
+    return x;
+}
+
 int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi)
 {
     int best = lo;
@@ -189,6 +207,18 @@ juce::int64 freshTimelineStretch()
     const auto start = next;
     next += 10'000'000;
     return start;
+}
+
+std::unique_ptr<BundleHost> loadPrepared (const char* pluginTarget, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (pluginTarget), error);
+    EXPECT_NE (host, nullptr) << "cannot load " << pluginTarget << ": " << error;
+    if (host != nullptr)
+    {
+        EXPECT_TRUE (host->prepare (sampleRate, blockSize)) << pluginTarget << ": the latency never reached the host";
+    }
+    return host;
 }
 
 bool resetToDefaults (BundleHost& host, double sampleRate, int blockSize)
