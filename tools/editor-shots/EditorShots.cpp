@@ -5,6 +5,7 @@
 // so the meter, the input status and the gate bar all show life.
 
 #include "plugins/frame/ChannelEditor.h"
+#include "plugins/hihat-cymbal/HihatProcessor.h"
 #include "plugins/kick/KickProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
@@ -29,6 +30,7 @@ Entry entry (const char* name)
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
     entry<KickProcessor> ("kick"),
+    entry<HihatProcessor> ("hihat"),
 };
 
 // Plays on from sample position at onwards for the given time.
