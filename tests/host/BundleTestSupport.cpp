@@ -504,4 +504,33 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
     exported.sort (false);
     EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
+void expectEditorOpensAndClosesWhileAudioRuns (BundleHost& host, int width, int height,
+                                               const std::function<void (int round)>& whileOpen)
+{
+    host.startAudioThread();
+
+    // A second window of the same instance must find nothing left of the first.
+    for (int round = 0; round < 2; ++round)
+    {
+        auto* editor = host.openEditor();
+        ASSERT_NE (editor, nullptr) << round;
+        EXPECT_EQ (editor->getWidth(), width) << round;
+        EXPECT_EQ (editor->getHeight(), height) << round;
+
+        if (whileOpen)
+            whileOpen (round);
+
+        const int before = host.getAudioBlocksProcessed();
+        BundleHost::pumpMessages (400);
+        EXPECT_GT (host.getAudioBlocksProcessed(), before + 10) << round;
+
+        host.closeEditor();
+        BundleHost::pumpMessages (50);
+    }
+
+    const int before = host.getAudioBlocksProcessed();
+    BundleHost::pumpMessages (200);
+    EXPECT_GT (host.getAudioBlocksProcessed(), before + 5);
+    host.stopAudioThread();
+}
 } // namespace bundletest

@@ -181,6 +181,12 @@ struct MigrationCase
 void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
                        float tolerance);
 
+// The plug-in's editor opened and closed twice over while the audio thread runs, as a DAW does:
+// each window reports the plug-in's own size (width x height), its timers run against the audio
+// for a while (whileOpen acts first, once per window), and the audio goes on after it closed.
+void expectEditorOpensAndClosesWhileAudioRuns (BundleHost& host, int width, int height,
+                                               const std::function<void (int round)>& whileOpen = {});
+
 // Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
 // GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
 // from ever unloading.

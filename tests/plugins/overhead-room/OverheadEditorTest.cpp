@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -16,55 +15,14 @@ namespace
 {
 using View = ChannelEditor::View;
 
-struct OverheadEditorTest : ::testing::Test
+struct OverheadEditorTest : ::testing::Test, EditorOnProcessor<OverheadProcessor, OverheadEditor>
 {
-    OverheadProcessor processor;
-    std::unique_ptr<OverheadEditor> editor;
-
-    OverheadEditor& open()
-    {
-        editor.reset (dynamic_cast<OverheadEditor*> (processor.createEditor()));
-        return *editor;
-    }
-
-    juce::ValueTree state() { return processor.parameters.state; }
-
     float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     void setValue (const char* id, float v)
     {
         auto* p = processor.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
-
-    std::vector<Module*> pagePanels()
-    {
-        std::vector<Module*> all;
-
-        for (auto* page : { &editor->page1, &editor->page2, &editor->deepPage })
-            for (auto& m : *page)
-                all.push_back (m.get());
-
-        return all;
-    }
-
-    Module* panel (const juce::String& title)
-    {
-        for (auto* m : pagePanels())
-            if (m->title == title)
-                return m;
-
-        return nullptr;
-    }
-
-    ParamKnob* knob (const juce::String& id)
-    {
-        for (auto* m : pagePanels())
-            for (auto& k : m->knobs)
-                if (k->paramId == id)
-                    return k.get();
-
-        return nullptr;
     }
 
     Module& easyPanel (const juce::String& title)
@@ -88,11 +46,6 @@ struct OverheadEditorTest : ::testing::Test
         return values;
     }
 };
-
-int visiblePanels (const ChannelEditor::Page& page)
-{
-    return (int) std::count_if (page.begin(), page.end(), [] (const auto& m) { return m->isVisible(); });
-}
 
 // What the host hears from the processor, in order: "id[" and "id]" for a gesture's ends, "idv" for
 // a value.
@@ -228,14 +181,15 @@ TEST_F (OverheadEditorTest, HeaderAndRowsStandWhereTheLayoutPutsThem)
     {
         e.showView (r.view);
         const int v = (int) r.view;
-        EXPECT_EQ (e.meter.getBounds(), r.meter) << v;
-        EXPECT_EQ (e.meterSourceButton.getBounds(), r.out) << v;
-        EXPECT_EQ (e.deepButton.getBounds(), r.deep) << v;
-        EXPECT_EQ (e.easyButton.getBounds(), r.easy) << v;
-        EXPECT_EQ (e.bypassButton.getBounds(), r.bypass) << v;
-        EXPECT_EQ (e.satelliteLamp->getBounds(), r.sat) << v;
-        EXPECT_EQ (e.syncLamp->getBounds(), r.sync) << v;
-        EXPECT_EQ (e.centerLamp->getBounds(), r.center) << v;
+        const std::pair<juce::Component*, R> boxes[] = {
+            { &e.meter, r.meter }, { &e.meterSourceButton, r.out }, { &e.deepButton, r.deep },
+            { &e.easyButton, r.easy }, { &e.bypassButton, r.bypass }, { e.satelliteLamp.get(), r.sat },
+            { e.syncLamp.get(), r.sync }, { e.centerLamp, r.center },
+        };
+
+        for (const auto& [component, box] : boxes)
+            EXPECT_EQ (component->getBounds(), box) << v << " " << box.toString();
+
         EXPECT_EQ (e.statusBox(), r.status) << v;
 
         // The title never runs under the buttons and lamps, even in the narrow SUPER EASY view.
@@ -295,7 +249,7 @@ TEST_F (OverheadEditorTest, EveryIdUsedExistsAndEveryControlHasATooltip)
         setValue ("role", (float) role);
         auto& e = open();
 
-        std::vector<Module*> all = pagePanels();
+        std::vector<Module*> all = pagePanels (*editor);
 
         for (auto& m : e.easyView->extraModules)
             all.push_back (m.get());
@@ -375,7 +329,7 @@ TEST_F (OverheadEditorTest, TheRoleSwitchChangesTitleAndTooltipsWithinOneTickAnd
         EXPECT_TRUE (log.events.empty()) << log.events.front();
         EXPECT_EQ (snapshot(), before);
 
-        for (auto* m : pagePanels())
+        for (auto* m : pagePanels (*editor))
             EXPECT_EQ (m->getTooltip(), juce::String (s.help->at ("#" + m->title))) << m->title;
 
         for (const char* id : { "slam", "drive", "west", "satSlot", "glue", "kansas" })
@@ -590,7 +544,7 @@ TEST_F (OverheadEditorTest, HoverRulesLightTheirTargetsAcrossThePages)
 
         std::set<juce::String> knobs, panels;
 
-        for (auto* m : pagePanels())
+        for (auto* m : pagePanels (*editor))
         {
             if (m->highlighted)
                 panels.insert (m->title);
