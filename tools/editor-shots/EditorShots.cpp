@@ -5,6 +5,7 @@
 // so the meter, the input status and the gate bar all show life.
 
 #include "plugins/frame/ChannelEditor.h"
+#include "plugins/kick/KickProcessor.h"
 #include "plugins/overhead-room/OverheadEditor.h"
 #include "plugins/overhead-room/OverheadProcessor.h"
 #include "plugins/tom/TomProcessor.h"
@@ -40,6 +41,7 @@ void chooseRoom (juce::AudioProcessorEditor& editor)
 // One line per plug-in (or role).
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
+    entry<KickProcessor> ("kick"),
     entry<OverheadProcessor> ("overhead"),
     entry<OverheadProcessor> ("room", chooseRoom),
 };

@@ -3,27 +3,25 @@
 
 #include "tests/host/BundleTestSupport.h"
 
-#include <gtest/gtest.h>
-
+// A new instance opens in SUPER EASY. The host moves the role to Room in the first window and back
+// in the second: the editor follows on its timer, and automation brings no starting settings.
 TEST (OverheadEditorBundle, OpensAndClosesCleanlyWhileAudioRunsAndTheRoleIsAutomated)
 {
-    juce::String error;
-    auto host = BundleHost::load (bundleFile ("HalvoOverhead"), error);
-    ASSERT_NE (host, nullptr) << error;
-    ASSERT_TRUE (host->prepare (48000.0, 256));
-    auto* role = host->findParameter ("role");
-    auto* slam = host->findParameter ("slam");
-    ASSERT_NE (role, nullptr);
-    ASSERT_NE (slam, nullptr);
-    const float slamBefore = slam->getValue();
+    float slamAtStart = -1.0f;
 
-    // A new instance opens in SUPER EASY; its timers (meter, lamps, role watch, SUPER EASY view)
-    // run against the audio thread while the host moves the role to Room and back.
-    bundletest::expectEditorOpensAndClosesWhileAudioRuns (*host, 1356, 468, [role] (int round)
+    bundletest::expectEditorOpensAndClosesWhileAudioRuns ("HalvoOverhead", 1356, 468,
+                                                          [&] (BundleHost& host, int round)
     {
+        auto* role = host.findParameter ("role");
+        auto* slam = host.findParameter ("slam");
+        ASSERT_NE (role, nullptr);
+        ASSERT_NE (slam, nullptr);
+
+        if (round == 0)
+            slamAtStart = slam->getValue();
+        else
+            EXPECT_FLOAT_EQ (slam->getValue(), slamAtStart); // after a whole window in Room
+
         role->setValueNotifyingHost (round == 0 ? 1.0f : 0.0f);
     });
-
-    // Automation moved the role only: the Room starting settings come only with a click.
-    EXPECT_FLOAT_EQ (slam->getValue(), slamBefore);
 }
