@@ -17,14 +17,6 @@ using View = ChannelEditor::View;
 
 struct OverheadEditorTest : ::testing::Test, EditorOnProcessor<OverheadProcessor, OverheadEditor>
 {
-    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    void setValue (const char* id, float v)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
-
     Module& easyPanel (const juce::String& title)
     {
         for (auto& m : editor->easyView->extraModules)
