@@ -54,6 +54,50 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
+}
+
+int DrumProcessor::layOutChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int n = block.getNumSamples();
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int m = std::max (ins, outs);
+    const int numChannels = m < 1 ? 1 : std::min (block.getNumChannels(), m);
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+    return numChannels;
+}
+
+void DrumProcessor::applyInputTrim (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = ramp.getCurrentValue();
+    const float end = ramp.skip (n);
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
 // A NaN sample never raises a meter.
 static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
 {
@@ -86,9 +130,11 @@ void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numC
         outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
-void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
+void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
 {
-    bypassRing.prepare (reportedLatency);
+    bypassLongestLatency = std::max (0, longestLatency);
+    bypassRing.prepare (bypassLongestLatency);
+    bypassRing.setDelay (getLatencySamples());
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
@@ -123,15 +169,13 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    bypassRing.setDelay (getLatencySamples());
-
     const int n = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
     const int ringChannels = std::min (getTotalNumInputChannels(), 2);
 
     // Cut like any other block: the copy never grows on the audio thread, and each part is read
-    // back before the ring could have overwritten it.
-    const int roomInRing = std::max (1, bypassRing.size - bypassRing.delay);
+    // back before the ring could have overwritten it, whatever latency the chain reports meanwhile.
+    const int roomInRing = std::max (1, bypassRing.size - std::max (bypassLongestLatency, getLatencySamples()));
     const int step = std::max (1, std::min ({ blockSize, bypassCopyLength, roomInRing }));
 
     for (int start = 0; start < n; start += step)
@@ -149,6 +193,8 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         processBlock (bypassCopy, midi);
         hostOffset = base;
 
+        // The chain may have changed the latency it reports; the dry signal follows at once.
+        bypassRing.setDelay (getLatencySamples());
         readDelayedDry (bypassRing, view, ringChannels);
     }
 }

@@ -3,39 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-// While "limOn" is off the limiter's own delay lines keep the latency, and the limiter waits at
-// rest so that switching it on starts from unity gain.
-void TomProcessor::holdLimiterAtRest() noexcept
-{
-    limiter.gain = 1.0f;
-    limiter.queueHead = 0;
-    limiter.queueSize = limiter.queue.empty() ? 0 : 1;
-    if (! limiter.queue.empty())
-        limiter.queue[0] = { 1.0f, 0 };
-    limiter.windowIndex = limiter.minIndex = 0;
-    limiter.minimum = 1.0f;
-    limiter.meter.exchange (0.0f);
-}
-
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
 
-    // Channels: a mono input becomes a stereo signal; channels beyond the processed ones are silenced.
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int m = std::max (ins, outs);
-    const int N = m < 1 ? 1 : std::min (block.getNumChannels(), m);
-    if (N <= 0 || block.getNumChannels() < N)
+    const int N = layOutChannels (block);
+    if (N <= 0)
         return;
-
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = ins; c < N; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = N; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
 
     updateParameters();
 
@@ -54,21 +28,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    // Input trim on every channel of the block.
-    {
-        const float start = inputGain.getCurrentValue();
-        const float end = inputGain.skip (n);
-        if (n > 0 && ! block.hasBeenCleared())
-        {
-            const float delta = (end - start) / (float) n;
-            for (int c = 0; c < block.getNumChannels(); ++c)
-            {
-                float* x = block.getWritePointer (c);
-                for (int i = 0; i < n; ++i)
-                    x[i] *= start + (float) i * delta;
-            }
-        }
-    }
+    applyInputTrim (block, inputGain);
 
     meterInput (block, N, n);
 
@@ -333,27 +293,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             ch[c][i] = ch[c][i] * level * wet + pan[c] * dryOut[c][i] * dry;
 
         if (limOn)
-        {
             limiter.process (ch, N, i);
-        }
         else
-        {
-            for (int c = 0; c < N; ++c)
-            {
-                auto& d = limiter.delay[c];
-                const int32_t size = (int32_t) d.samples.size();
-                if (size == 0)
-                    continue;
-                d.samples[(size_t) d.writeIndex] = ch[c][i];
-                int32_t r = d.writeIndex - d.delaySamples;
-                if (r < 0)
-                    r += size;
-                ch[c][i] = d.samples[(size_t) r];
-                if (++d.writeIndex >= size)
-                    d.writeIndex = 0;
-            }
-            holdLimiterAtRest();
-        }
+            limiter.passThrough (ch, N, i);
     }
 
     //==========================================================================

@@ -37,12 +37,7 @@ const juce::MemoryBlock& chamberResponse()
 
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
-    const auto get = [this] (const char* id)
-    {
-        auto* v = parameters.getRawParameterValue (id);
-        jassert (v != nullptr);
-        return v;
-    };
+    const auto get = [this] (const char* id) { return rawValue (id); };
 
     values = { get ("tomType"), get ("input"), get ("bleed"), get ("gateThr"), get ("gateTail"),
                get ("gateRange"), get ("gateHold"), get ("tune"), get ("body"), get ("florDepth"),

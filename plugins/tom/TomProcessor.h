@@ -89,12 +89,8 @@ private:
         std::atomic<float>* stickOn; std::atomic<float>* ameOn;
     };
 
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
     void applyRestoredSync() noexcept;
     void resetChangeRecords() noexcept;
-    void holdLimiterAtRest() noexcept;
 
     Values values {};
 
