@@ -1,5 +1,8 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "tests/plugins/AllocationCounter.h"
+#include "tests/plugins/TimelinePlayHead.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,42 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-// Counts heap allocations made by the test's own thread while counting is on (the framework's
-// buffers take memory with malloc, not new, so malloc itself is watched).
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationCount { 0 };
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-
-void* malloc (size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_realloc (p, size);
-}
-}
 
 namespace
 {
@@ -465,17 +432,7 @@ TEST_F (TomChain, BypassGivesTheInputAtTheLatencyWhateverTheHostBlock)
 // published at its own place in it, bypassed or not.
 TEST_F (TomChain, LongHostBlocksPublishEachSubBlockAtItsOwnTimelinePosition)
 {
-    struct FixedPlayHead : juce::AudioPlayHead
-    {
-        int64_t time = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (time);
-            return info;
-        }
-    } playHead;
+    TimelinePlayHead playHead;
 
     for (bool bypassed : { false, true })
     {
@@ -553,12 +510,8 @@ TEST_F (TomChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, hit.data() + 3000 * round, 3000);
 
-        allocationCount = 0;
-        countAllocations = true;
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, round % 2 == 0 ? 3000 : 200);
-        tom->processBlock (block, midi);
-        countAllocations = false;
-        EXPECT_EQ (allocationCount.load(), 0) << "round " << round;
+        EXPECT_EQ (allocations::madeBy ([&] { tom->processBlock (block, midi); }), 0) << "round " << round;
     }
 }
 
