@@ -1,0 +1,326 @@
+// BD Thru end to end: the built drum-bus bundle takes the kick out of its processing and adds it
+// back. This test process maps the same link segment with the engine's own code and plays the kick
+// plug-in: every block it claims channel 5 and publishes its finished kick there, at the host's
+// timeline, as the kick plug-in does. The bus gets that kick 300 samples late, over the rest of a kit.
+
+#include "tests/host/BundleChecks.h"
+#include "tests/plugins/drum-bus/DrumTracks.h"
+
+#include "engine/link/LinkSegment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace bundletest;
+using namespace drumtracks;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int preparedBlock = 512;
+constexpr int kickLag = 300;
+constexpr int latency = 192 + 2560;
+
+// Host blocks of changing length, each at most the prepared size.
+const std::vector<int> hostBlocks { 512, 300, 64, 448 };
+
+// The kick plug-in's side of channel 5: claim, then publish the block with its peak.
+struct KickPlugin
+{
+    int32_t id = newInstanceId();
+    std::vector<float> track;
+
+    void publish (juce::int64 pos, int start, int n) const
+    {
+        if (! claimChannel (5, id))
+            return;
+
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (track[(size_t) (start + i)]));
+        writeChannel (5, pos, track.data() + start, n, peak);
+    }
+
+    ~KickPlugin() { releaseChannel (5, id); }
+};
+
+// Onsets of the kick's hits as they leave the bus.
+std::vector<int> kickOnsets (int length)
+{
+    std::vector<int> onsets;
+    int k = 0;
+    for (int at = firstHit; at + kickLag + latency < length; at += kickSpacings[k++ % 4])
+        onsets.push_back (at + kickLag + latency);
+    return onsets;
+}
+
+// The same for the snare hits between them.
+std::vector<int> snareOnsets (int length)
+{
+    std::vector<int> onsets;
+    int k = 0;
+    for (int at = firstHit; at + latency < length; at += kickSpacings[k++ % 4])
+        onsets.push_back (at + kickSpacings[k % 4] / 2 + latency);
+    return onsets;
+}
+
+// How far a snare hit stands out of the quiet just before it: its first 10 ms against the 50 ms
+// that end 10 ms before it, in dB. A bus compressor that keeps the level shrinks it.
+double standOutDb (const std::vector<float>& x, int onset)
+{
+    const auto power = [&x, onset] (double fromSeconds, double toSeconds)
+    {
+        const int from = onset + (int) (fromSeconds * fs), to = onset + (int) (toSeconds * fs);
+        double e = 0.0;
+        for (int i = from; i < to; ++i)
+            e += (double) x[(size_t) i] * x[(size_t) i];
+        return e / (to - from);
+    };
+
+    return 10.0 * std::log10 (power (0.0, 0.01) / power (-0.06, -0.01));
+}
+} // namespace
+
+class BdThruLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
+
+        juce::String error;
+        bus = BundleHost::load (bundleFile ("HalvoDrumBus"), error);
+        ASSERT_NE (bus, nullptr) << "cannot load the drum-bus bundle: " << error;
+
+        // Every module as neutral as the knobs allow, BD Thru Full, and the processed path 24 dB
+        // down: what the bus outputs then tells the kick it removed from the rest.
+        for (const auto* id : { "floorOn", "monoLowOn", "compOn", "ameOn", "tameOn", "loudOn" })
+            set (id, 0.0f);
+        set ("input", normalised (rowOf (table(), "input"), 0.0f));
+        set ("ceiling", 1.0f);
+        set ("output", 0.0f);
+        set ("bdThru", 1.0f);
+        bus->flushParameters();
+        ASSERT_TRUE (bus->prepare (fs, preparedBlock));
+        ASSERT_EQ (bus->getLatency(), latency);
+
+        static juce::int64 nextStart = 90'000'000;
+        bus->startTimeline (nextStart);
+        nextStart += 10'000'000;
+    }
+
+    static const ParameterTable& table()
+    {
+        static const ParameterTable rows = {
+            { "input", "Input", Kind::number, -24, 12, 0.01f, 1, -3.89f, "dB" },
+            { "output", "Level", Kind::number, -24, 12, 0.01f, 1, 0, "dB" },
+        };
+        return rows;
+    }
+
+    void set (const char* id, float normalisedValue)
+    {
+        ASSERT_TRUE (bus->setParameter (id, normalisedValue)) << id;
+    }
+
+    // The bus input: the kick kickLag samples late over the rest of the kit. The kick stops for a
+    // while from silentFrom on.
+    void makeTracks (int length, int silentFrom, int silentTo)
+    {
+        kickPlugin.track = kick (length, fs);
+        std::fill (kickPlugin.track.begin() + silentFrom, kickPlugin.track.begin() + silentTo, 0.0f);
+        restTrack[0] = rest (length, fs, 3);
+        restTrack[1] = rest (length, fs, 4);
+
+        input.setSize (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                input.setSample (c, i, delayed (kickPlugin.track, i, kickLag) + restTrack[c][(size_t) i]);
+
+        out[0].assign ((size_t) length, 0.0f);
+        out[1].assign ((size_t) length, 0.0f);
+    }
+
+    // Plays until what is left of the kick over the last half second is more than 20 dB below it,
+    // but not beyond `limit`; returns where that was reached (or the limit).
+    int playUntilEngaged (int limit)
+    {
+        const int window = (int) (0.5 * fs);
+        playTo (done + 2 * window);
+        while (done < limit && residualDb (done - window, done) > -20.0)
+            playTo (done + window);
+        return done;
+    }
+
+    // Plays up to sample `to` in host blocks, the kick plug-in publishing before each. The analyser
+    // takes its windows from a queue every 40 ms; a host running many times faster than real time
+    // would overflow it, so the feed gives it such a wake after every 16384 samples.
+    void playTo (int to)
+    {
+        juce::AudioBuffer<float> block (2, preparedBlock);
+
+        while (done < to)
+        {
+            const int chunkEnd = std::min (to, done + 16384);
+            while (done < chunkEnd)
+            {
+                const int n = std::min (hostBlocks[next++ % hostBlocks.size()], chunkEnd - done);
+                kickPlugin.publish (bus->getTimelinePosition(), done, n);
+
+                juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, 0, n);
+                for (int c = 0; c < 2; ++c)
+                    view.copyFrom (c, 0, input, c, done, n);
+                bus->processBlock (view);
+                for (int c = 0; c < 2; ++c)
+                    std::copy (view.getReadPointer (c), view.getReadPointer (c) + n, out[c].begin() + done);
+
+                done += n;
+            }
+            BundleHost::pumpMessages (45);
+        }
+    }
+
+    float level() const { return std::pow (10.0f, -24.0f / 20.0f); }
+
+    // With the neutral chain at -24 dB the output is level x (rest + r) + (kick - r), r being what
+    // the separator left of the kick: r follows from the output.
+    float residualAt (int c, int i) const
+    {
+        const float o = level();
+        const float bus = input.getSample (c, i - latency);
+        return -(out[c][(size_t) i] - bus + (1.0f - o) * restTrack[c][(size_t) (i - latency)]) / (1.0f - o);
+    }
+
+    // What is left of the kick over [from, to), against the kick, in dB.
+    double residualDb (int from, int to) const
+    {
+        double left = 0.0, whole = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+            {
+                const double r = residualAt (c, i);
+                const double k = delayed (kickPlugin.track, i, kickLag + latency);
+                left += r * r;
+                whole += k * k;
+            }
+        return toDb (left / whole);
+    }
+
+    // Against the kick, how far the output strays from the kick (as it went in, at the latency)
+    // over the first 0.1 s of every kick hit in [from, to), in dB.
+    double kickErrorDb (int from, int to) const
+    {
+        double error = 0.0, whole = 0.0;
+        for (const int onset : kickOnsets (to))
+            if (onset >= from)
+                for (int c = 0; c < 2; ++c)
+                    for (int i = onset; i < std::min (to, onset + (int) (0.1 * fs)); ++i)
+                    {
+                        const double k = delayed (kickPlugin.track, i, kickLag + latency);
+                        error += (out[c][(size_t) i] - k) * (out[c][(size_t) i] - k);
+                        whole += k * k;
+                    }
+        return toDb (error / whole);
+    }
+
+    // How much less the snare hits in [from, to) stand out on their way through the bus, in dB,
+    // channel 0: the rest of the kit as it went in against the output less the kick as it went in.
+    double standOutLostDb (int from, int to) const
+    {
+        std::vector<float> rest ((size_t) to, 0.0f), processed ((size_t) to, 0.0f);
+        for (int i = latency; i < to; ++i)
+        {
+            rest[(size_t) i] = restTrack[0][(size_t) (i - latency)];
+            processed[(size_t) i] = out[0][(size_t) i] - delayed (kickPlugin.track, i, kickLag + latency);
+        }
+
+        double lost = 0.0;
+        int hits = 0;
+        for (const int onset : snareOnsets (to))
+            if (onset >= from && onset + (int) (0.06 * fs) < to)
+            {
+                lost += standOutDb (rest, onset) - standOutDb (processed, onset);
+                ++hits;
+            }
+        return hits > 0 ? lost / hits : 0.0;
+    }
+
+    std::unique_ptr<BundleHost> bus;
+    KickPlugin kickPlugin;
+    std::vector<float> restTrack[2];
+    juce::AudioBuffer<float> input;
+    std::vector<float> out[2];
+    int done = 0;
+    size_t next = 0;
+};
+
+TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
+{
+    const int length = (int) (18.0 * fs), silentFrom = (int) (7.0 * fs), silentTo = (int) (10.0 * fs);
+    makeTracks (length, silentFrom, silentTo);
+    const int window = (int) (0.5 * fs);
+
+    // The bus locks onto the kick 300 samples late and engages: what is left of the kick in the bus
+    // falls more than 20 dB below it.
+    const int engagedAt = playUntilEngaged ((int) (5.0 * fs));
+    playTo (engagedAt + 3 * window);
+    EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
+
+    // What it removes is the published kick exactly 300 samples late.
+    {
+        double best = -1.0e300;
+        int bestLag = 0;
+        for (int lag = kickLag - 12; lag <= kickLag + 12; ++lag)
+        {
+            double sum = 0.0;
+            for (int i = engagedAt; i < done; ++i)
+            {
+                const double removed = input.getSample (0, i - latency) - restTrack[0][(size_t) (i - latency)] - residualAt (0, i);
+                sum += removed * delayed (kickPlugin.track, i - latency, lag);
+            }
+            if (sum > best)
+            {
+                best = sum;
+                bestLag = lag;
+            }
+        }
+        EXPECT_EQ (bestLag, kickLag);
+    }
+
+    // The kick stops: nothing is removed from the bus, which comes out as exactly the rest of the
+    // kit at the processed path's level.
+    ASSERT_LT (done, silentFrom);
+    playTo (silentTo);
+    {
+        int changed = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = silentFrom + kickLag + latency; i < silentTo; ++i)
+                changed += out[c][(size_t) i] != level() * restTrack[c][(size_t) (i - latency)];
+        EXPECT_EQ (changed, 0);
+    }
+
+    // The kick is back; once the bus has it again, a heavy Squash at full level: the kick comes out
+    // as it went in while the rest is squashed, its snare hits standing out far less of the quiet.
+    const int reengagedAt = playUntilEngaged ((int) (14.0 * fs));
+    EXPECT_LT (residualDb (reengagedAt - window, reengagedAt), -20.0);
+    set ("compOn", 1.0f);
+    set ("swell", 1.0f);
+    set ("violence", 1.0f);
+    set ("mode", 0.5f);
+    set ("output", normalised (rowOf (table(), "output"), 0.0f));
+    const int squashFrom = done + window;
+    playTo (squashFrom + 3 * window);
+    EXPECT_LT (kickErrorDb (squashFrom, done), -20.0);
+    EXPECT_GT (standOutLostDb (squashFrom, done), 10.0);
+
+    // Mix 0: the dry rest of the kit, and still the kick as it went in.
+    set ("mix", 0.0f);
+    const int dryFrom = done + window;
+    playTo (dryFrom + 3 * window);
+    EXPECT_LT (kickErrorDb (dryFrom, done), -20.0);
+    EXPECT_LT (std::abs (standOutLostDb (dryFrom, done)), 1.5);
+}
