@@ -1,23 +1,21 @@
 // The whole drum-bus processor in-process on 60 s of a synthetic drum bus at 48 kHz stereo, BD Thru
-// off and on; with BD Thru on the benchmark publishes the kick on channel 5 as the kick plug-in
-// does, so the separator reads, analyses and removes it. Read "x realtime" from the counters:
-// seconds of audio processed per second of wall time.
+// off and on. With BD Thru on the benchmark publishes the kick on channel 5 as the kick plug-in does,
+// so the separator reads, analyses and removes it. Read "x realtime" from the counters.
 
 #include "plugins/drum-bus/BusProcessor.h"
-#include "tests/plugins/TimelinePlayHead.h"
 #include "tests/plugins/drum-bus/DrumTracks.h"
 
-#include <benchmark/benchmark.h>
+#include "ProcessorBench.h"
 
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr double fs = 48000.0;
+using processorbench::fs;
 constexpr double seconds = 60.0;
-constexpr int kickLag = 300;
 
+// The kick 300 samples late over the rest of the kit, and the kick as its plug-in publishes it.
 struct Tracks
 {
     std::vector<float> kick;
@@ -31,70 +29,46 @@ struct Tracks
         {
             bus[c] = drumtracks::rest (length, fs, 3 + c);
             for (int i = 0; i < length; ++i)
-                bus[c][(size_t) i] += drumtracks::delayed (kick, i, kickLag);
+                bus[c][(size_t) i] += drumtracks::delayed (kick, i, 300);
         }
     }
 };
 
-void setParameter (BusProcessor& bus, const char* id, float value)
-{
-    auto* p = bus.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
 void runBus (benchmark::State& state, bool bdThru, bool everythingOn)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int blockSize = (int) state.range (0);
     static const Tracks tracks;
 
-    TimelinePlayHead playHead;
     auto bus = std::make_unique<BusProcessor>();
-    bus->setPlayHead (&playHead);
+    const auto set = [&bus] (const char* id, float value) { processorbench::setParameter (bus->parameters, id, value); };
+
     if (bdThru)
-        setParameter (*bus, "bdThru", 2.0f);
+        set ("bdThru", 2.0f);
     if (everythingOn)
     {
-        for (auto* id : { "compOn", "distOn", "tameOn", "loudOn", "ameOn", "floorOn", "monoLowOn", "limOn" })
-            setParameter (*bus, id, 1.0f);
-        setParameter (*bus, "swell", 10.0f);
-        setParameter (*bus, "violence", 60.0f);
-        setParameter (*bus, "sub", 50.0f);
-        setParameter (*bus, "dist", 40.0f);
-        setParameter (*bus, "tame", 6.0f);
-        setParameter (*bus, "loud", 60.0f);
-        setParameter (*bus, "mix", 70.0f);
+        set ("compOn", 1.0f);
+        set ("swell", 10.0f);
+        set ("violence", 60.0f);
+        set ("sub", 50.0f);
+        set ("dist", 40.0f);
+        set ("tame", 6.0f);
+        set ("loud", 60.0f);
+        set ("mix", 70.0f);
     }
-    bus->prepareToPlay (fs, blockSize);
+    bus->prepareToPlay (fs, (int) state.range (0));
 
+    // Without a host position the bus runs on the link's shared counter: the kick is published
+    // where the bus's next block will stand on it.
     const int32_t kickId = newInstanceId();
-    std::vector<float> work[2] = { tracks.bus[0], tracks.bus[1] };
-    juce::MidiBuffer midi;
-    const auto total = work[0].size();
-
-    for (auto _ : state)
+    const auto publishKick = [&] (size_t start, int n)
     {
-        state.PauseTiming();
-        work[0] = tracks.bus[0];
-        work[1] = tracks.bus[1];
-        state.ResumeTiming();
+        if (claimChannel (BdThruSeparator::kickChannel, kickId))
+            writeChannel (BdThruSeparator::kickChannel, linkLayout().header.fallbackTimeline.load(),
+                          tracks.kick.data() + start, n, 0.5f);
+    };
 
-        for (size_t start = 0; start < total; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, total - start);
-            if (bdThru && claimChannel (BdThruSeparator::kickChannel, kickId))
-                writeChannel (BdThruSeparator::kickChannel, playHead.time, tracks.kick.data() + start, n, 0.5f);
-
-            float* channels[2] = { work[0].data() + start, work[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            bus->processBlock (buffer, midi);
-            playHead.time += n;
-        }
-        benchmark::DoNotOptimize (work[0].data());
-    }
-
+    processorbench::run (state, *bus, tracks.bus, bdThru ? publishKick : std::function<void (size_t, int)>());
     releaseChannel (BdThruSeparator::kickChannel, kickId);
-    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void busDefaults (benchmark::State& state) { runBus (state, false, false); }

@@ -3,6 +3,8 @@
 
 #include "plugins/tom/TomProcessor.h"
 
+#include "ProcessorBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+using processorbench::fs;
 constexpr double seconds = 60.0;
 
 // Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
@@ -44,8 +46,7 @@ std::vector<float> makeHits (int channel)
 
 void setParameter (TomProcessor& tom, const char* id, float value)
 {
-    auto* p = tom.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    processorbench::setParameter (tom.parameters, id, value);
 }
 
 void runTom (benchmark::State& state, bool everythingOn)
@@ -67,29 +68,7 @@ void runTom (benchmark::State& state, bool everythingOn)
         setParameter (*tom, "satListen", 2.0f);
     }
     tom->prepareToPlay (fs, blockSize);
-
-    std::vector<float> work[2] = { source[0], source[1] };
-    juce::MidiBuffer midi;
-    const auto total = work[0].size();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work[0] = source[0];
-        work[1] = source[1];
-        state.ResumeTiming();
-
-        for (size_t start = 0; start < total; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, total - start);
-            float* channels[2] = { work[0].data() + start, work[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            tom->processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (work[0].data());
-    }
-
-    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    processorbench::run (state, *tom, source);
 }
 
 void tomDefaults (benchmark::State& state) { runTom (state, false); }

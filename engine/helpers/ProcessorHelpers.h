@@ -13,6 +13,16 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         const juce::String& unitLabel,
                         float defaultValue);
 
+// The same from a layout table's row: min..max in steps of step, skewed by skew, unit as the label.
+void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                        float min, float max, float step, float skew, float defaultValue, const char* unit);
+
+// The switches and choices of the suite, version hint 1 like every parameter.
+void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         bool defaultValue);
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex);
+
 // Brings an older saved "PARAMS" tree to version 4 in place: idA from the old 0..40 scale along a
 // square root, idB scaled by factor (both clamped to 0..100). Either id may be null.
 void migrateState (juce::ValueTree& tree, const char* idA, const char* idB, float factor);

@@ -6,7 +6,7 @@
 void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int N = layOutChannels (block);
+    const int N = routeChannels (block);
     if (N <= 0)
         return;
 
@@ -20,7 +20,7 @@ void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const int bdThru = (int) read (values.bdThru);
     const float bdGain = bdThru == 2 ? 1.0f : bdThru == 1 ? 0.5f : 0.0f;
 
-    applyInputTrim (block, inputGain);
+    applyGainRamp (block, inputGain);
     meterInput (block, N, n);
 
     // The timeline is asked for in every sub-block; without a host position this is what first
@@ -114,7 +114,7 @@ void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (limOn)
             limiter.process (ch, N, i);
         else
-            limiter.passThrough (ch, N, i);
+            limiter.processAtRest (ch, N, i);
     }
 
     flushAll (floorStage1, floorStage2, tameBell, americaBlock, tameBand, levelInFilter, levelOutFilter,

@@ -54,50 +54,6 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
-std::atomic<float>* DrumProcessor::rawValue (const char* id) const
-{
-    auto* v = parameters.getRawParameterValue (id);
-    jassert (v != nullptr);
-    return v;
-}
-
-int DrumProcessor::layOutChannels (juce::AudioBuffer<float>& block) const noexcept
-{
-    const int n = block.getNumSamples();
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int m = std::max (ins, outs);
-    const int numChannels = m < 1 ? 1 : std::min (block.getNumChannels(), m);
-    if (numChannels <= 0 || block.getNumChannels() < numChannels)
-        return 0;
-
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = ins; c < numChannels; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = numChannels; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
-    return numChannels;
-}
-
-void DrumProcessor::applyInputTrim (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
-{
-    const int n = block.getNumSamples();
-    const float start = ramp.getCurrentValue();
-    const float end = ramp.skip (n);
-    if (n <= 0 || block.hasBeenCleared())
-        return;
-
-    const float delta = (end - start) / (float) n;
-    for (int c = 0; c < block.getNumChannels(); ++c)
-    {
-        float* x = block.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            x[i] *= start + (float) i * delta;
-    }
-}
-
 // A NaN sample never raises a meter.
 static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
 {
@@ -138,6 +94,55 @@ void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
+}
+
+int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int wanted = std::max (ins, outs);
+    const int numChannels = wanted < 1 ? 1 : std::min (block.getNumChannels(), wanted);
+
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    const int n = block.getNumSamples();
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+
+    return numChannels;
+}
+
+void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = ramp.getCurrentValue();
+    const float end = ramp.skip (n);
+
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
 }
 
 void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -67,18 +67,6 @@ protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
-    // Parameter values as the chains read them: once per sub-block, without locks.
-    std::atomic<float>* rawValue (const char* id) const;
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
-    // The channels of a sub-block: a mono input feeds both sides and channels beyond the processed
-    // ones are silenced. Returns how many are processed (1 or 2), 0 when the block lacks them.
-    int layOutChannels (juce::AudioBuffer<float>& block) const noexcept;
-
-    // The input trim: every channel of the sub-block on the ramp's linear steps.
-    static void applyInputTrim (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
-
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
     void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
@@ -86,6 +74,20 @@ protected:
     // From prepareToPlay: sizes the bypass ring and its copy for the longest latency the processor
     // may report until its next prepare. The bypass always follows the latency reported right now.
     void prepareBypass (int longestLatency, int preparedBlockSize);
+
+    // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
+    // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
+    // the channels to process.
+    int routeChannels (juce::AudioBuffer<float>& block) const noexcept;
+
+    // Every channel of the block times the ramp's next block-length values: a straight line from
+    // its current value to where it stands that many steps on.
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
+
+    // A parameter's value as the audio thread reads it; the id must be in the layout.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.

@@ -6,8 +6,7 @@
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-
-    const int N = layOutChannels (block);
+    const int N = routeChannels (block);
     if (N <= 0)
         return;
 
@@ -28,7 +27,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    applyInputTrim (block, inputGain);
+    applyGainRamp (block, inputGain);
 
     meterInput (block, N, n);
 
@@ -295,7 +294,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (limOn)
             limiter.process (ch, N, i);
         else
-            limiter.passThrough (ch, N, i);
+            limiter.processAtRest (ch, N, i);
     }
 
     //==========================================================================

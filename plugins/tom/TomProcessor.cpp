@@ -1,5 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "plugins/tom/TomEditor.h"
+
 #include "engine/helpers/Resources.h"
 
 #include "BinaryData.h"
@@ -58,7 +60,7 @@ TomProcessor::~TomProcessor() = default;
 
 juce::AudioProcessorEditor* TomProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TomEditor (*this);
 }
 
 void TomProcessor::resetChangeRecords() noexcept
@@ -169,7 +171,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
 
     if (hasRestoredSync)
-        applyRestoredSync();
+        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
 
     prepared = true;
     resetChangeRecords();
@@ -180,15 +182,6 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);
-}
-
-void TomProcessor::applyRestoredSync() noexcept
-{
-    const int maxLag = sync.maxLag;
-    const int lag = std::clamp (roundHalfEven ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
-    sync.analyser.lag.store (lag, std::memory_order_relaxed);
-    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
-    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
 }
 
 void TomProcessor::releaseResources()
@@ -229,7 +222,7 @@ void TomProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
     if (hasRestoredSync && prepared)
-        applyRestoredSync();
+        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
 
     parameters.replaceState (tree);
 }
@@ -239,7 +232,7 @@ void TomProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
     const auto changed = [] (float a, float b) { return ! (a == b); };
 

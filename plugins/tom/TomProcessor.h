@@ -89,7 +89,6 @@ private:
         std::atomic<float>* stickOn; std::atomic<float>* ameOn;
     };
 
-    void applyRestoredSync() noexcept;
     void resetChangeRecords() noexcept;
 
     Values values {};

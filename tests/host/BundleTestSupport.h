@@ -1,15 +1,16 @@
 #pragma once
 
-// What the plug-ins' bundle tests share: their parameter tables as the host should see them,
-// states built from those tables, test signals and checks on what comes out.
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundlePaths.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <stdexcept>
+#include <memory>
 #include <vector>
 
+// What every plug-in's bundle tests share: the plug-in's parameter table as the host must show it,
+// states built from it, test signals, and the checks that read the same for every plug-in.
 namespace bundletest
 {
 enum class Kind { choice, number, toggle };
@@ -28,122 +29,111 @@ struct ParameterRow
 // In the host's parameter order.
 using ParameterTable = std::vector<ParameterRow>;
 
-inline const ParameterRow& rowOf (const ParameterTable& table, const juce::String& id)
-{
-    for (const auto& row : table)
-        if (id == row.id)
-            return row;
+const ParameterRow& rowOf (const ParameterTable& table, const juce::String& id);
 
-    throw std::invalid_argument (id.toStdString());
-}
-
-inline float normalised (const ParameterRow& row, float plain)
-{
-    const auto proportion = (plain - row.min) / (row.max - row.min);
-    return row.skew == 1.0f ? proportion : std::pow (proportion, row.skew);
-}
-
-inline float plainAt (const ParameterRow& row, float normalisedValue)
-{
-    return row.min + (row.max - row.min) * std::pow (normalisedValue, 1.0f / row.skew);
-}
+float normalised (const ParameterRow& row, float plain);
+float plainAt (const ParameterRow& row, float normalisedValue);
 
 // A legal value away from the default, different for every parameter.
-inline float otherPlainValue (const ParameterRow& row, int index)
-{
-    if (row.kind != Kind::number)
-        return std::fmod (row.defaultValue + 1.0f, row.max + 1.0f);
+float otherPlainValue (const ParameterRow& row, int index);
 
-    const auto wanted = row.min + (row.max - row.min) * (0.17f + 0.015f * (float) index);
-    auto value = row.min + std::round ((wanted - row.min) / row.step) * row.step;
+// A "PARAMS" tree as the plug-in keeps it, every parameter at its default unless valueOf gives
+// another text for it.
+juce::XmlElement paramsTree (const ParameterTable& table,
+                             const std::function<juce::String (const ParameterRow&)>& valueOf = {},
+                             const char* tag = "PARAMS");
 
-    if (std::abs (value - row.defaultValue) < row.step * 0.5f)
-        value += row.step * 3.0f;
+juce::MemoryBlock chunkOf (const juce::XmlElement& tree);
 
-    return value;
-}
+// A property the plug-in wrote into its saved state; void when absent.
+juce::var savedProperty (BundleHost& host, const char* name);
 
-// A "PARAMS" tree as a plug-in keeps it, every parameter at its default unless overridden.
-inline juce::XmlElement paramsTree (const ParameterTable& table,
-                                    const std::function<juce::String (const ParameterRow&)>& valueOf = {},
-                                    const char* tag = "PARAMS")
-{
-    juce::XmlElement tree (tag);
-
-    for (const auto& row : table)
-    {
-        auto* child = tree.createNewChildElement ("PARAM");
-        child->setAttribute ("id", row.id);
-        const auto value = valueOf ? valueOf (row) : juce::String();
-        child->setAttribute ("value", value.isNotEmpty() ? value : juce::String (row.defaultValue));
-    }
-
-    return tree;
-}
-
-inline juce::MemoryBlock chunkOf (const juce::XmlElement& tree)
-{
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (tree, chunk);
-    return chunk;
-}
-
-// The plug-in's own state as XML; null when it is not binary-wrapped XML.
-inline std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& pluginChunk)
-{
-    return juce::AudioProcessor::getXmlFromBinary (pluginChunk.getData(), (int) pluginChunk.getSize());
-}
-
-inline void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float amplitude = 0.5f, int from = 0)
-{
-    juce::Random random (seed);
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = from; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-}
+void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float amplitude = 0.5f, int from = 0);
 
 // The first sample that is NaN, infinite or subnormal, as text; empty when there is none.
-inline juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
+juce::String firstBadSample (const juce::AudioBuffer<float>& buffer);
+
+// Noise of the given peak amplitude.
+std::vector<float> noise (int numSamples, int seed, float amplitude);
+
+// A snare-like track at 48 kHz: a quiet noise bed (bedLevel), then sparse hits (a burst of noise
+// over a 190 Hz body, decaying in a few tens of milliseconds) at uneven spacings.
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel = 0.002f);
+
+// The delay (within lo..hi) at which out best matches in, over out[from..to).
+int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi);
+
+// Runs buffer[from..to) through the host's instance in host blocks whose lengths cycle through
+// blocks, at the host's timeline. The test's own parties act on every block: before it (as
+// plug-ins the host runs earlier) and after it (as plug-ins it runs later), given the block's
+// timeline position pos and its place start in the buffer. to < 0 means the buffer's end.
+using Party = std::function<void (juce::int64 pos, int start, int length)>;
+void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector<int>& blocks, const Party& before,
+           const Party& after, int from = 0, int to = -1);
+
+// A stretch of timeline no other test of the process has used: the link's rings hold positions,
+// so tests that share the segment keep apart in time.
+juce::int64 freshTimelineStretch();
+
+// Every parameter back at its default and the instance freshly prepared, so nothing of an earlier
+// test sounds on; false when the latency never reached the host.
+bool resetToDefaults (BundleHost& host, double sampleRate = 48000.0, int blockSize = 512);
+
+// A suite of tests that share one instance of a bundle, loaded once for the suite. Suite names
+// the bundle's plug-in target in a static member bundleTarget and its plug-in in bundleName.
+template <typename Suite>
+class SharedBundleTest : public ::testing::Test
 {
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto x = buffer.getSample (c, i);
+public:
+    static void SetUpTestSuite() { shared() = load (loadError()); }
+    static void TearDownTestSuite() { shared().reset(); }
 
-            if (! std::isfinite (x) || std::fpclassify (x) == FP_SUBNORMAL)
-                return "channel " + juce::String (c) + " sample " + juce::String (i) + ": " + juce::String (x);
-        }
-
-    return {};
-}
-
-// The dynamic symbols a shared library defines and exports, sorted, as readelf lists them; sets
-// unique when any of them is GNU_UNIQUE. Empty when readelf fails.
-inline juce::StringArray exportedSymbols (const juce::File& library, bool& unique)
-{
-    unique = false;
-    juce::ChildProcess readelf;
-    if (! readelf.start (juce::StringArray { "readelf", "--dyn-syms", "--wide", library.getFullPathName() }))
-        return {};
-    const auto table = readelf.readAllProcessOutput();
-    if (readelf.getExitCode() != 0)
-        return {};
-
-    juce::StringArray exported;
-    for (const auto& line : juce::StringArray::fromLines (table))
+protected:
+    void SetUp() override
     {
-        juce::StringArray words;
-        for (const auto& f : juce::StringArray::fromTokens (line, " ", ""))
-            if (f.isNotEmpty())
-                words.add (f);
-        if (words.size() < 8 || words[6] == "UND")
-            continue;
-        unique = unique || words[4] == "UNIQUE";
-        if (words[4] == "GLOBAL" || words[4] == "WEAK")
-            exported.add (words[7]);
+        if (shared() == nullptr)
+            GTEST_FAIL() << "cannot load the " << Suite::bundleName << " bundle: " << loadError();
     }
-    exported.sort (false);
-    return exported;
-}
+
+    // Another instance of the same bundle.
+    static std::unique_ptr<BundleHost> load (juce::String& error)
+    {
+        return BundleHost::load (bundleFile (Suite::bundleTarget), error);
+    }
+
+    static std::unique_ptr<BundleHost>& shared()
+    {
+        static std::unique_ptr<BundleHost> host;
+        return host;
+    }
+
+    static void fresh (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        ASSERT_TRUE (resetToDefaults (*shared(), sampleRate, blockSize)) << "the latency never reached the host";
+    }
+
+    static void set (const char* id, float normalisedValue)
+    {
+        ASSERT_TRUE (shared()->setParameter (id, normalisedValue)) << id;
+    }
+
+private:
+    static juce::String& loadError()
+    {
+        static juce::String error;
+        return error;
+    }
+};
+
+// The checks every plug-in's bundle passes, written once. Each reports through gtest.
+void expectParameterTable (BundleHost& host, const ParameterTable& table);
+// Every parameter set away from its default, saved, and loaded into other.
+void expectStateGivesAnotherInstanceTheSameValues (BundleHost& host, BundleHost& other, const ParameterTable& table);
+// States of another type, random bytes, cut-off chunks and unwrapped XML leave every value as it was.
+void expectForeignStatesChangeNothing (BundleHost& host, const ParameterTable& table);
+// Bypassed, the output is the input delayed by exactly the reported latency, whatever the blocks.
+void expectBypassIsTheInputAtTheLatency (BundleHost& host);
+// Each parameter in turn stored as "nan": it comes back at its default, and noise through the
+// instance stays finite and normal.
+void expectNotANumberTakesTheDefault (BundleHost& host, const ParameterTable& table);
 } // namespace bundletest

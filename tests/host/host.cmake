@@ -40,12 +40,12 @@ juce::File bundleFile (const juce::String& pluginTarget)
 
 # The library brings the test main: it owns the MessageManager the hosted plug-ins talk through.
 add_library(halvo_test_host STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/BundleChecks.h
     ${CMAKE_CURRENT_LIST_DIR}/BundleHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BundleHost.h
     ${CMAKE_CURRENT_LIST_DIR}/BundlePaths.h
-    ${CMAKE_CURRENT_LIST_DIR}/BundleTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.h
+    ${CMAKE_CURRENT_LIST_DIR}/BundleTestMain.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/host/BundlePaths.cpp)
 halvo_target_defaults(halvo_test_host)
 target_include_directories(halvo_test_host PUBLIC ${PROJECT_SOURCE_DIR})

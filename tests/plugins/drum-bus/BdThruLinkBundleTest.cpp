@@ -3,7 +3,9 @@
 // plug-in: every block it claims channel 5 and publishes its finished kick there, at the host's
 // timeline, as the kick plug-in does. The bus gets that kick 300 samples late, over the rest of a kit.
 
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundlePaths.h"
+#include "tests/host/BundleTestSupport.h"
 #include "tests/plugins/drum-bus/DrumTracks.h"
 
 #include "engine/link/LinkSegment.h"
@@ -47,6 +49,12 @@ struct KickPlugin
 
     ~KickPlugin() { releaseChannel (5, id); }
 };
+
+// Where the Input and Level knobs (-24 .. 12 dB) stand for a gain in dB.
+float levelKnob (float db)
+{
+    return (db + 24.0f) / 36.0f;
+}
 
 // Onsets of the kick's hits as they leave the bus.
 std::vector<int> kickOnsets (int length)
@@ -100,7 +108,7 @@ protected:
         // down: what the bus outputs then tells the kick it removed from the rest.
         for (const auto* id : { "floorOn", "monoLowOn", "compOn", "ameOn", "tameOn", "loudOn" })
             set (id, 0.0f);
-        set ("input", normalised (rowOf (table(), "input"), 0.0f));
+        set ("input", levelKnob (0.0f));
         set ("ceiling", 1.0f);
         set ("output", 0.0f);
         set ("bdThru", 1.0f);
@@ -108,18 +116,7 @@ protected:
         ASSERT_TRUE (bus->prepare (fs, preparedBlock));
         ASSERT_EQ (bus->getLatency(), latency);
 
-        static juce::int64 nextStart = 90'000'000;
-        bus->startTimeline (nextStart);
-        nextStart += 10'000'000;
-    }
-
-    static const ParameterTable& table()
-    {
-        static const ParameterTable rows = {
-            { "input", "Input", Kind::number, -24, 12, 0.01f, 1, -3.89f, "dB" },
-            { "output", "Level", Kind::number, -24, 12, 0.01f, 1, 0, "dB" },
-        };
-        return rows;
+        bus->startTimeline (freshTimelineStretch());
     }
 
     void set (const char* id, float normalisedValue)
@@ -141,8 +138,9 @@ protected:
             for (int i = 0; i < length; ++i)
                 input.setSample (c, i, delayed (kickPlugin.track, i, kickLag) + restTrack[c][(size_t) i]);
 
-        out[0].assign ((size_t) length, 0.0f);
-        out[1].assign ((size_t) length, 0.0f);
+        output.makeCopyOf (input);
+        out[0] = output.getReadPointer (0);
+        out[1] = output.getReadPointer (1);
     }
 
     // Plays until what is left of the kick over the last half second is more than 20 dB below it,
@@ -161,25 +159,13 @@ protected:
     // would overflow it, so the feed gives it such a wake after every 16384 samples.
     void playTo (int to)
     {
-        juce::AudioBuffer<float> block (2, preparedBlock);
+        const Party kickFirst = [this] (juce::int64 pos, int start, int n) { kickPlugin.publish (pos, start, n); };
 
         while (done < to)
         {
             const int chunkEnd = std::min (to, done + 16384);
-            while (done < chunkEnd)
-            {
-                const int n = std::min (hostBlocks[next++ % hostBlocks.size()], chunkEnd - done);
-                kickPlugin.publish (bus->getTimelinePosition(), done, n);
-
-                juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, 0, n);
-                for (int c = 0; c < 2; ++c)
-                    view.copyFrom (c, 0, input, c, done, n);
-                bus->processBlock (view);
-                for (int c = 0; c < 2; ++c)
-                    std::copy (view.getReadPointer (c), view.getReadPointer (c) + n, out[c].begin() + done);
-
-                done += n;
-            }
+            play (*bus, output, hostBlocks, kickFirst, {}, done, chunkEnd);
+            done = chunkEnd;
             BundleHost::pumpMessages (45);
         }
     }
@@ -192,7 +178,7 @@ protected:
     {
         const float o = level();
         const float bus = input.getSample (c, i - latency);
-        return -(out[c][(size_t) i] - bus + (1.0f - o) * restTrack[c][(size_t) (i - latency)]) / (1.0f - o);
+        return -(out[c][i] - bus + (1.0f - o) * restTrack[c][(size_t) (i - latency)]) / (1.0f - o);
     }
 
     // What is left of the kick over [from, to), against the kick, in dB.
@@ -221,7 +207,7 @@ protected:
                     for (int i = onset; i < std::min (to, onset + (int) (0.1 * fs)); ++i)
                     {
                         const double k = delayed (kickPlugin.track, i, kickLag + latency);
-                        error += (out[c][(size_t) i] - k) * (out[c][(size_t) i] - k);
+                        error += (out[c][i] - k) * (out[c][i] - k);
                         whole += k * k;
                     }
         return toDb (error / whole);
@@ -235,7 +221,7 @@ protected:
         for (int i = latency; i < to; ++i)
         {
             rest[(size_t) i] = restTrack[0][(size_t) (i - latency)];
-            processed[(size_t) i] = out[0][(size_t) i] - delayed (kickPlugin.track, i, kickLag + latency);
+            processed[(size_t) i] = out[0][i] - delayed (kickPlugin.track, i, kickLag + latency);
         }
 
         double lost = 0.0;
@@ -252,10 +238,9 @@ protected:
     std::unique_ptr<BundleHost> bus;
     KickPlugin kickPlugin;
     std::vector<float> restTrack[2];
-    juce::AudioBuffer<float> input;
-    std::vector<float> out[2];
+    juce::AudioBuffer<float> input, output;
+    const float* out[2] {};
     int done = 0;
-    size_t next = 0;
 };
 
 TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
@@ -272,23 +257,12 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
 
     // What it removes is the published kick exactly 300 samples late.
     {
-        double best = -1.0e300;
-        int bestLag = 0;
-        for (int lag = kickLag - 12; lag <= kickLag + 12; ++lag)
-        {
-            double sum = 0.0;
-            for (int i = engagedAt; i < done; ++i)
-            {
-                const double removed = input.getSample (0, i - latency) - restTrack[0][(size_t) (i - latency)] - residualAt (0, i);
-                sum += removed * delayed (kickPlugin.track, i - latency, lag);
-            }
-            if (sum > best)
-            {
-                best = sum;
-                bestLag = lag;
-            }
-        }
-        EXPECT_EQ (bestLag, kickLag);
+        std::vector<float> removed ((size_t) done, 0.0f);
+        for (int i = engagedAt; i < done; ++i)
+            removed[(size_t) i] = input.getSample (0, i - latency) - restTrack[0][(size_t) (i - latency)] - residualAt (0, i);
+        EXPECT_EQ (bestDelay (removed.data(), kickPlugin.track.data(), engagedAt, done, latency + kickLag - 12,
+                              latency + kickLag + 12),
+                   latency + kickLag);
     }
 
     // The kick stops: nothing is removed from the bus, which comes out as exactly the rest of the
@@ -299,7 +273,7 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
         int changed = 0;
         for (int c = 0; c < 2; ++c)
             for (int i = silentFrom + kickLag + latency; i < silentTo; ++i)
-                changed += out[c][(size_t) i] != level() * restTrack[c][(size_t) (i - latency)];
+                changed += out[c][i] != level() * restTrack[c][(size_t) (i - latency)];
         EXPECT_EQ (changed, 0);
     }
 
@@ -311,7 +285,7 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     set ("swell", 1.0f);
     set ("violence", 1.0f);
     set ("mode", 0.5f);
-    set ("output", normalised (rowOf (table(), "output"), 0.0f));
+    set ("output", levelKnob (0.0f));
     const int squashFrom = done + window;
     playTo (squashFrom + 3 * window);
     EXPECT_LT (kickErrorDb (squashFrom, done), -20.0);

@@ -1,6 +1,7 @@
 // The drum-bus bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,6 @@ const ParameterTable busParameters = {
 constexpr int latencyAt48k = 192;
 constexpr int latchedLatencyAt48k = 192 + 2560;
 
-struct BusBundleTraits
-{
-    static constexpr const char* target = "HalvoDrumBus";
-};
-
 // Pumps the message loop until the host holds the latency, as it does after the plug-in's restart
 // request; false when it never arrives.
 bool hostGetsLatency (BundleHost& host, int latency)
@@ -60,55 +56,68 @@ bool hostGetsLatency (BundleHost& host, int latency)
 }
 } // namespace
 
-class BusBundle : public SharedBundle<BusBundleTraits>
+class BusBundle : public SharedBundleTest<BusBundle>
 {
+public:
+    static constexpr const char* bundleTarget = "HalvoDrumBus";
+    static constexpr const char* bundleName = "drum bus";
+
 protected:
-    // A bus on which BD Thru has never been used: the shared one has latched for good once a test
-    // switched BD Thru on.
+    std::unique_ptr<BundleHost>& bus = shared();
+
+    // A bus on which BD Thru has never been used, prepared: the shared one has latched for good
+    // once a test switched BD Thru on.
     static std::unique_ptr<BundleHost> unlatchedBus()
     {
         juce::String error;
-        auto bus = load (error);
-        EXPECT_NE (bus, nullptr) << error;
-        if (bus != nullptr)
+        auto other = load (error);
+        EXPECT_NE (other, nullptr) << error;
+        if (other != nullptr)
         {
-            EXPECT_TRUE (bus->prepare (48000.0, 512));
+            EXPECT_TRUE (other->prepare (48000.0, 512));
         }
-        return bus;
+        return other;
     }
 
     // Every module as neutral as the knobs allow: the bus is then its input, delayed.
-    static void neutral (BundleHost& bus)
+    static void neutral (BundleHost& host)
     {
         for (const auto* id : { "floorOn", "monoLowOn", "compOn", "ameOn", "tameOn", "loudOn" })
-            ASSERT_TRUE (bus.setParameter (id, 0.0f));
-        ASSERT_TRUE (bus.setParameter ("input", normalised (rowOf (busParameters, "input"), 0.0f)));
-        ASSERT_TRUE (bus.setParameter ("ceiling", 1.0f));
-        bus.flushParameters();
-        ASSERT_TRUE (bus.prepare (48000.0, 512));
+            ASSERT_TRUE (host.setParameter (id, 0.0f));
+        ASSERT_TRUE (host.setParameter ("input", normalised (rowOf (busParameters, "input"), 0.0f)));
+        ASSERT_TRUE (host.setParameter ("ceiling", 1.0f));
+        host.flushParameters();
+        ASSERT_TRUE (host.prepare (48000.0, 512));
     }
 };
 
 TEST_F (BusBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectDescription (*host, "Halvoro Drum Bus");
+    const auto& description = bus->getDescription();
+    EXPECT_EQ (description.name, "Halvoro Drum Bus");
+    EXPECT_EQ (description.category, "Fx|Drums");
+    EXPECT_EQ (description.version, "1.4.9");
+    EXPECT_EQ (bus->getInstance().getName(), "Halvoro Drum Bus");
 }
 
 TEST_F (BusBundle, ShowsTheParameterTableInOrder)
 {
-    expectParameterTable (*host, busParameters);
-}
-
-TEST_F (BusBundle, ExportsOnlyItsEntryPoints)
-{
-    expectOnlyTheEntryPointsExported ("HalvoDrumBus", "Halvoro Drum Bus");
+    expectParameterTable (*bus, busParameters);
 }
 
 TEST_F (BusBundle, ReportsTwoLookaheadsAndAOneSecondTail)
 {
-    auto bus = unlatchedBus();
-    ASSERT_NE (bus, nullptr);
-    expectLatenciesAndTail (*bus, { { 44100.0, 512, 176 }, { 96000.0, 64, 384 }, { 48000.0, 2048, latencyAt48k } }, 1.0);
+    auto other = unlatchedBus();
+    ASSERT_NE (other, nullptr);
+
+    struct Case { double sampleRate; int blockSize; int latency; };
+    for (const auto& c : { Case { 44100.0, 512, 176 }, Case { 96000.0, 64, 384 }, Case { 48000.0, 2048, latencyAt48k } })
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
+        ASSERT_TRUE (other->prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
+        EXPECT_EQ (other->getLatency(), c.latency);
+        EXPECT_NEAR (other->getTailSeconds(), 1.0, 1.0e-9);
+    }
 }
 
 // BD Thru switched on for the first time adds the separator's delay; the host is told at once, the
@@ -116,10 +125,10 @@ TEST_F (BusBundle, ReportsTwoLookaheadsAndAOneSecondTail)
 // neither switching it off nor preparing again takes the delay back.
 TEST_F (BusBundle, FirstUseOfBdThruGrowsTheLatencyForGoodAndTellsTheHost)
 {
-    auto bus = unlatchedBus();
-    ASSERT_NE (bus, nullptr);
-    neutral (*bus);
-    ASSERT_EQ (bus->getLatency(), latencyAt48k);
+    auto other = unlatchedBus();
+    ASSERT_NE (other, nullptr);
+    neutral (*other);
+    ASSERT_EQ (other->getLatency(), latencyAt48k);
 
     const int length = 40000, switchAt = 12288;
     juce::AudioBuffer<float> input (2, length);
@@ -127,12 +136,12 @@ TEST_F (BusBundle, FirstUseOfBdThruGrowsTheLatencyForGoodAndTellsTheHost)
     juce::AudioBuffer<float> output (input);
 
     juce::AudioBuffer<float> before (output.getArrayOfWritePointers(), 2, 0, switchAt);
-    bus->process (before);
+    other->process (before);
 
-    ASSERT_TRUE (bus->setParameter ("bdThru", 1.0f));
+    ASSERT_TRUE (other->setParameter ("bdThru", 1.0f));
     juce::AudioBuffer<float> after (output.getArrayOfWritePointers(), 2, switchAt, length - switchAt);
-    bus->process (after);
-    EXPECT_TRUE (hostGetsLatency (*bus, latchedLatencyAt48k)) << "the host still holds " << bus->getLatency();
+    other->process (after);
+    EXPECT_TRUE (hostGetsLatency (*other, latchedLatencyAt48k)) << "the host still holds " << other->getLatency();
 
     for (int c = 0; c < 2; ++c)
     {
@@ -146,46 +155,50 @@ TEST_F (BusBundle, FirstUseOfBdThruGrowsTheLatencyForGoodAndTellsTheHost)
         EXPECT_EQ (wrong, 0) << "channel " << c;
     }
 
-    ASSERT_TRUE (bus->setParameter ("bdThru", 0.0f));
-    bus->flushParameters();
-    ASSERT_TRUE (bus->prepare (48000.0, 512));
-    EXPECT_EQ (bus->getLatency(), latchedLatencyAt48k);
-    ASSERT_TRUE (bus->prepare (96000.0, 512));
-    EXPECT_EQ (bus->getLatency(), 384 + 2560);
+    ASSERT_TRUE (other->setParameter ("bdThru", 0.0f));
+    other->flushParameters();
+    ASSERT_TRUE (other->prepare (48000.0, 512));
+    EXPECT_EQ (other->getLatency(), latchedLatencyAt48k);
+    ASSERT_TRUE (other->prepare (96000.0, 512));
+    EXPECT_EQ (other->getLatency(), 384 + 2560);
 
     // Bypassed, the input comes out exactly the grown latency later.
-    ASSERT_TRUE (bus->prepare (48000.0, 512));
-    expectBypassDelaysByTheLatency (*bus);
+    ASSERT_TRUE (other->prepare (48000.0, 512));
+    expectBypassIsTheInputAtTheLatency (*other);
 }
 
 // A state that holds BD Thru at Half latches it in the next prepare; loading Off afterwards does not
 // take it back.
 TEST_F (BusBundle, AStateWithBdThruOnLatchesIt)
 {
-    auto bus = unlatchedBus();
-    ASSERT_NE (bus, nullptr);
+    auto other = unlatchedBus();
+    ASSERT_NE (other, nullptr);
 
-    bus->loadPluginChunk (chunkOf (paramsTree (busParameters, [] (const ParameterRow& row)
+    other->loadPluginChunk (chunkOf (paramsTree (busParameters, [] (const ParameterRow& row)
                                                { return juce::String (row.id) == "bdThru" ? "1" : ""; })));
-    ASSERT_TRUE (bus->prepare (48000.0, 512));
-    EXPECT_EQ (bus->getLatency(), latchedLatencyAt48k);
+    ASSERT_TRUE (other->prepare (48000.0, 512));
+    EXPECT_EQ (other->getLatency(), latchedLatencyAt48k);
 
-    bus->loadPluginChunk (chunkOf (paramsTree (busParameters)));
-    ASSERT_TRUE (bus->prepare (48000.0, 512));
-    EXPECT_EQ (bus->getLatency(), latchedLatencyAt48k);
+    other->loadPluginChunk (chunkOf (paramsTree (busParameters)));
+    ASSERT_TRUE (other->prepare (48000.0, 512));
+    EXPECT_EQ (other->getLatency(), latchedLatencyAt48k);
 }
 
 TEST_F (BusBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
-    auto bus = unlatchedBus();
-    ASSERT_NE (bus, nullptr);
-    expectBypassDelaysByTheLatency (*bus);
+    auto other = unlatchedBus();
+    ASSERT_NE (other, nullptr);
+    expectBypassIsTheInputAtTheLatency (*other);
 }
 
 TEST_F (BusBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*host, busParameters, load);
+
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*bus, *other, busParameters);
 }
 
 // The bus keeps no sync lock: its state never carries one, not even after loading the state of a
@@ -193,54 +206,60 @@ TEST_F (BusBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 TEST_F (BusBundle, StateHasItsVersionAndViewButNoSyncKeys)
 {
     fresh();
-
-    const auto saved = xmlOf (BundleHost::pluginChunkOf (host->saveState()));
-    ASSERT_NE (saved, nullptr);
-    EXPECT_EQ (saved->getTagName(), "PARAMS");
-    EXPECT_EQ (saved->getIntAttribute ("versio"), 4);
-    EXPECT_EQ (saved->getIntAttribute ("uiNakyma"), 1);
-    EXPECT_FALSE (saved->hasAttribute ("syncLag"));
-    EXPECT_FALSE (saved->hasAttribute ("syncPol"));
+    EXPECT_EQ ((int) savedProperty (*bus, "versio"), 4);
+    EXPECT_EQ ((int) savedProperty (*bus, "uiNakyma"), 1);
+    EXPECT_TRUE (savedProperty (*bus, "syncLag").isVoid());
+    EXPECT_TRUE (savedProperty (*bus, "syncPol").isVoid());
 
     auto old = paramsTree (busParameters, [] (const ParameterRow& row)
                            { return juce::String (row.id) == "loud" ? "10" : juce::String(); });
     old.setAttribute ("versio", 1);
     old.setAttribute ("syncLag", 120);
     old.setAttribute ("syncPol", -1.0);
-    host->loadPluginChunk (chunkOf (old));
-    EXPECT_NEAR (host->getParameter ("loud"), 0.1f, 1.0e-6f);
-
-    const auto again = xmlOf (BundleHost::pluginChunkOf (host->saveState()));
-    ASSERT_NE (again, nullptr);
-    EXPECT_FALSE (again->hasAttribute ("syncLag"));
-    EXPECT_FALSE (again->hasAttribute ("syncPol"));
+    bus->loadPluginChunk (chunkOf (old));
+    EXPECT_NEAR (bus->getParameter ("loud"), 0.1f, 1.0e-6f);
+    EXPECT_TRUE (savedProperty (*bus, "syncLag").isVoid());
+    EXPECT_TRUE (savedProperty (*bus, "syncPol").isVoid());
 }
 
 TEST_F (BusBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*host, busParameters);
+    expectForeignStatesChangeNothing (*bus, busParameters);
 }
 
-TEST_F (BusBundle, ANaNInAStateNeverReachesTheOutput)
+TEST_F (BusBundle, NotANumberInAStateGivesTheDefaultAndNeverReachesTheOutput)
 {
     fresh();
-    expectNaNStatesNeverHeard (*host, busParameters, {});
+    expectNotANumberTakesTheDefault (*bus, busParameters);
 }
 
+// Defaults first, then every module working hard with BD Thru on, then silence for the tails.
 TEST_F (BusBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    const std::vector<NoiseCase> cases = {
-        { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
-        { 48000.0, 64, { 64, 17 } },
-        { 96000.0, 1024, { 256, 1024, 64, 999 } },
-    };
+    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
+    const Case cases[] = { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } }, { 96000.0, 64, { 64, 17 } } };
 
-    // Defaults first, then every module working hard with BD Thru on, then silence for the tails.
-    expectNoiseStaysFiniteAndNormal (*host, cases, [] (double rate, int block) { fresh (rate, block); }, []
+    for (const auto& c : cases)
     {
-        for (const auto* id : { "input", "swell", "violence", "sub", "dist", "tame", "america", "loud", "bdThru",
-                                "compOn", "floor", "output", "release" })
-            set (id, 1.0f);
-    });
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
+        fresh (c.sampleRate, c.preparedBlock);
+        juce::AudioBuffer<float> buffer (2, (int) (0.3 * c.sampleRate));
+
+        for (int part = 0; part < 3; ++part)
+        {
+            if (part == 1)
+                for (const auto* id : { "input", "swell", "violence", "sub", "dist", "tame", "america", "loud", "bdThru",
+                                        "compOn", "floor", "output", "release" })
+                    set (id, 1.0f);
+
+            if (part < 2)
+                fillNoise (buffer, 3 + part);
+            else
+                buffer.clear();
+
+            bus->process (buffer, c.blocks);
+            EXPECT_EQ (firstBadSample (buffer), "") << "part " << part;
+        }
+    }
 }

@@ -1,7 +1,6 @@
 #include "plugins/drum-bus/BusProcessor.h"
 
-#include "tests/plugins/AllocationCounter.h"
-#include "tests/plugins/TimelinePlayHead.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +16,7 @@ class BusChain : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
-    TimelinePlayHead playHead;
-    std::unique_ptr<BusProcessor> bus = makeBus();
-
-    std::unique_ptr<BusProcessor> makeBus()
-    {
-        auto b = std::make_unique<BusProcessor>();
-        b->setPlayHead (&playHead);
-        return b;
-    }
+    std::unique_ptr<BusProcessor> bus = std::make_unique<BusProcessor>();
 
     void set (const char* id, float value)
     {
@@ -43,8 +34,7 @@ protected:
         set ("ceiling", 0.0f);
     }
 
-    // Runs the channels through in host blocks of blockSize samples, in place, on the play head's
-    // timeline.
+    // Runs the channels through in host blocks of blockSize samples, in place.
     void run (std::vector<std::vector<float>>& channels, int blockSize = 512)
     {
         juce::MidiBuffer midi;
@@ -55,7 +45,6 @@ protected:
             float* pointers[2] = { channels[0].data() + start, channels.size() > 1 ? channels[1].data() + start : nullptr };
             juce::AudioBuffer<float> buffer (pointers, (int) channels.size(), n);
             bus->processBlock (buffer, midi);
-            playHead.time += n;
         }
     }
 
@@ -95,7 +84,7 @@ TEST_F (BusChain, TakesMatchedMonoOrStereoBusesOnly)
 TEST_F (BusChain, ConstructionAndPreparationLeaveTheLinkAlone)
 {
     const auto ids = linkLayout().header.idCounter.load();
-    auto other = makeBus();
+    auto other = std::make_unique<BusProcessor>();
     other->prepareToPlay (fs, 512);
     EXPECT_EQ (linkLayout().header.idCounter.load(), ids);
     for (const auto& channel : linkLayout().channels)
@@ -204,6 +193,8 @@ TEST_F (BusChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         float* pointers[2] = { x[0].data(), x[1].data() };
         juce::AudioBuffer<float> block (pointers, 2, round % 2 == 0 ? 3000 : 200);
 
-        EXPECT_EQ (allocations::madeBy ([&] { bus->processBlock (block, midi); }), 0) << "round " << round;
+        allocations::startCounting();
+        bus->processBlock (block, midi);
+        EXPECT_EQ (allocations::stopCounting(), 0) << "round " << round;
     }
 }

@@ -10,5 +10,5 @@ gtest_discover_tests(bus_dsp_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 # In-process tests of the drum bus's processor and chain.
 add_executable(bus_chain_tests ${CMAKE_CURRENT_LIST_DIR}/BusChainTest.cpp)
 halvo_target_defaults(bus_chain_tests)
-target_link_libraries(bus_chain_tests PRIVATE halvo_bus GTest::gtest GTest::gtest_main)
+target_link_libraries(bus_chain_tests PRIVATE halvo_bus halvo_test_allocations GTest::gtest GTest::gtest_main)
 gtest_discover_tests(bus_chain_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

@@ -1,16 +1,16 @@
 // The tom bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
-#include "tests/host/BundleChecks.h"
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cmath>
 
 using namespace bundletest;
 
 namespace
 {
-// The host's parameter order.
 const ParameterTable tomParameters = {
     { "tomType", "Tom", Kind::choice, 0, 2, 1, 1, 1, "", { "Rack 1", "Rack 2", "Floor" } },
     { "input", "Input", Kind::number, -24, 12, 0.01f, 1, 0, "dB" },
@@ -62,61 +62,111 @@ const ParameterTable tomParameters = {
     { "ameOn", "America", Kind::toggle, 0, 1, 1, 1, 1, "" },
 };
 
-struct TomBundleTraits
-{
-    static constexpr const char* target = "HalvoTom";
-};
 } // namespace
 
-class TomBundle : public SharedBundle<TomBundleTraits>
+class TomBundle : public SharedBundleTest<TomBundle>
 {
+public:
+    static constexpr const char* bundleTarget = "HalvoTom";
+    static constexpr const char* bundleName = "tom";
+
 protected:
-    static void freshTom (double sampleRate = 48000.0, int blockSize = 512) { fresh (sampleRate, blockSize); }
+    std::unique_ptr<BundleHost>& tom = shared();
 };
 
 TEST_F (TomBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectDescription (*host, "Halvoro Tom");
+    const auto& description = tom->getDescription();
+    EXPECT_EQ (description.name, "Halvoro Tom");
+    EXPECT_EQ (description.category, "Fx|Drums");
+    EXPECT_EQ (description.version, "1.4.9");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (tom->getInstance().getName(), "Halvoro Tom");
+    EXPECT_EQ (tom->getInstance().getTotalNumInputChannels(), 2);
+    EXPECT_EQ (tom->getInstance().getTotalNumOutputChannels(), 2);
 }
 
 TEST_F (TomBundle, ShowsTheParameterTableInOrder)
 {
-    expectParameterTable (*host, tomParameters);
+    expectParameterTable (*tom, tomParameters);
 }
 
 TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatenciesAndTail (*host, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
+    struct Case { double sampleRate; int blockSize; int latency; };
+
+    // Every prepare changes the latency, so each one has to reach the host on its own.
+    const Case cases[] = { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
+        ASSERT_TRUE (tom->prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
+        EXPECT_EQ (tom->getLatency(), c.latency);
+        EXPECT_NEAR (tom->getTailSeconds(), 2.5, 1.0e-6);
+    }
 }
 
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
-    freshTom();
-    expectStateRoundTrip (*host, tomParameters, load);
+    fresh();
+
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*tom, *other, tomParameters);
 }
 
 TEST_F (TomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
-    freshTom();
-    expectForeignStatesIgnored (*host, tomParameters);
+    fresh();
+    expectForeignStatesChangeNothing (*tom, tomParameters);
 }
 
 TEST_F (TomBundle, ANaNInAStateNeverReachesTheOutput)
 {
-    freshTom();
+    fresh();
+
     // Every parameter in a current state, and the two that an old state still converts.
-    expectNaNStatesNeverHeard (*host, tomParameters, { { "revVolume", 0 }, { "excite", 0 } });
+    std::vector<std::pair<juce::String, int>> cases;
+
+    for (const auto& row : tomParameters)
+        cases.emplace_back (row.id, 4);
+
+    cases.emplace_back ("revVolume", 0);
+    cases.emplace_back ("excite", 0);
+
+    juce::AudioBuffer<float> buffer (2, 4096);
+    int seed = 0;
+
+    for (const auto& [poisoned, versio] : cases)
+    {
+        SCOPED_TRACE (poisoned + ", versio " + juce::String (versio));
+
+        auto tree = paramsTree (tomParameters, [&poisoned = poisoned] (const ParameterRow& row)
+                                { return poisoned == row.id ? juce::String ("nan") : juce::String(); });
+
+        if (versio > 0)
+            tree.setAttribute ("versio", versio);
+
+        tom->loadPluginChunk (chunkOf (tree));
+
+        fillNoise (buffer, ++seed);
+        tom->process (buffer);
+        EXPECT_EQ (firstBadSample (buffer), "");
+    }
 }
 
 TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
-    freshTom();
-    expectBypassDelaysByTheLatency (*host);
+    fresh();
+    expectBypassIsTheInputAtTheLatency (*tom);
 }
 
 TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
 {
-    freshTom();
+    fresh();
 
     // Switches of every module off; what has no switch set to do nothing. The high-pass always
     // runs, so it goes as low as the knobs allow (Floor, lowest tune): an impulse comes out as
@@ -128,31 +178,71 @@ TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
         set (id, 0.0f);
 
     set ("tomType", 1.0f);
-    host->flushParameters();
+    tom->flushParameters();
     // Ramps jump to their targets and every line starts empty.
-    ASSERT_TRUE (host->prepare (48000.0, 512));
-    expectImpulseAtTheLatency (*host, 0.02f, 0.05f);
+    ASSERT_TRUE (tom->prepare (48000.0, 512));
+    const auto latency = tom->getLatency();
+
+    constexpr int at = 777;
+    juce::AudioBuffer<float> buffer (2, at + latency + 4096);
+    buffer.clear();
+    buffer.setSample (0, at, 1.0f);
+    buffer.setSample (1, at, 1.0f);
+    tom->process (buffer);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE ("channel " + juce::String (c));
+        const auto* out = buffer.getReadPointer (c);
+        const auto arrival = at + latency;
+
+        EXPECT_LT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getEnd(), 1.0e-6f);
+        EXPECT_GT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getStart(), -1.0e-6f);
+        EXPECT_NEAR (out[arrival], 1.0f, 0.02f);
+
+        const auto after = juce::FloatVectorOperations::findMinAndMax (out + arrival + 1, buffer.getNumSamples() - arrival - 1);
+        EXPECT_LT (std::max (std::abs (after.getStart()), std::abs (after.getEnd())), 0.05f);
+    }
 }
 
 TEST_F (TomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    const std::vector<NoiseCase> cases = {
+    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
+
+    const Case cases[] = {
         { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
         { 48000.0, 64, { 64, 17 } },
         { 48000.0, 1024, { 1024, 64, 700 } },
         { 96000.0, 1024, { 256, 1024, 64, 999 } },
     };
 
-    // Defaults first, then every knob that adds sound turned up, then silence for the tails.
-    expectNoiseStaysFiniteAndNormal (*host, cases, [] (double rate, int block) { freshTom (rate, block); }, []
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
+        fresh (c.sampleRate, c.preparedBlock);
+
+        // Defaults first, then every knob that adds sound turned up, then silence for the tails.
+        const auto part = (int) (0.3 * c.sampleRate);
+        juce::AudioBuffer<float> buffer (2, part);
+
+        fillNoise (buffer, 3);
+        tom->process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+
         for (const auto* id : { "input", "orgasm", "kanava", "slam", "dynamite", "body", "florDepth", "stick",
                                 "attack", "excite", "air", "america", "squeeze", "ratio", "satOn", "nasa" })
             set (id, 1.0f);
 
         set ("violence", 0.0f);
         set ("revGate", 0.1f);
-    });
+        fillNoise (buffer, 4);
+        tom->process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+
+        buffer.clear();
+        tom->process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+    }
 }
 
 TEST_F (TomBundle, MigratesOldStates)
@@ -175,9 +265,9 @@ TEST_F (TomBundle, MigratesOldStates)
         if (c.versio > 0)
             tree.setAttribute ("versio", c.versio);
 
-        host->loadPluginChunk (chunkOf (tree));
-        EXPECT_NEAR (host->getParameter ("revVolume"), c.revVolume / 100.0f, 1.0e-5f);
-        EXPECT_NEAR (host->getParameter ("excite"), c.excite / 100.0f, 1.0e-5f);
-        EXPECT_NEAR (host->getParameter ("tune"), normalised (rowOf (tomParameters, "tune"), 110.0f), 1.0e-5f);
+        tom->loadPluginChunk (chunkOf (tree));
+        EXPECT_NEAR (tom->getParameter ("revVolume"), c.revVolume / 100.0f, 1.0e-5f);
+        EXPECT_NEAR (tom->getParameter ("excite"), c.excite / 100.0f, 1.0e-5f);
+        EXPECT_NEAR (tom->getParameter ("tune"), normalised (rowOf (tomParameters, "tune"), 110.0f), 1.0e-5f);
     }
 }

@@ -1,7 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
-#include "tests/plugins/AllocationCounter.h"
-#include "tests/plugins/TimelinePlayHead.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -114,20 +114,8 @@ protected:
         return true;
     }
 
-    juce::ValueTree savedState()
-    {
-        juce::MemoryBlock block;
-        tom->getStateInformation (block);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    }
-
-    void loadState (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
-        tom->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    juce::ValueTree savedState() { return processorstate::saved (*tom); }
+    void loadState (const juce::ValueTree& tree) { processorstate::load (*tom, tree); }
 
     static void setStored (juce::ValueTree& tree, const char* id, const juce::var& value)
     {
@@ -432,7 +420,17 @@ TEST_F (TomChain, BypassGivesTheInputAtTheLatencyWhateverTheHostBlock)
 // published at its own place in it, bypassed or not.
 TEST_F (TomChain, LongHostBlocksPublishEachSubBlockAtItsOwnTimelinePosition)
 {
-    TimelinePlayHead playHead;
+    struct FixedPlayHead : juce::AudioPlayHead
+    {
+        int64_t time = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (time);
+            return info;
+        }
+    } playHead;
 
     for (bool bypassed : { false, true })
     {
@@ -510,8 +508,10 @@ TEST_F (TomChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, hit.data() + 3000 * round, 3000);
 
+        allocations::startCounting();
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, round % 2 == 0 ? 3000 : 200);
-        EXPECT_EQ (allocations::madeBy ([&] { tom->processBlock (block, midi); }), 0) << "round " << round;
+        tom->processBlock (block, midi);
+        EXPECT_EQ (allocations::stopCounting(), 0) << "round " << round;
     }
 }
 
