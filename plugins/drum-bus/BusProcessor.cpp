@@ -137,6 +137,19 @@ void BusProcessor::setStateInformation (const void* data, int sizeInBytes)
 }
 
 //==============================================================================
+namespace
+{
+// A module switched on by its amount fades in and out on its ramp; switched off, it keeps the last
+// amount it had until the ramp has faded it out.
+float heldAmount (float asked, juce::LinearSmoothedValue<float>& ramp, float& last) noexcept
+{
+    ramp.setTargetValue (asked > 0.0f ? 1.0f : 0.0f);
+    if (asked > 0.0f)
+        return last = asked;
+    return ramp.getCurrentValue() > 0.0f ? last : 0.0f;
+}
+} // namespace
+
 void BusProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
@@ -182,16 +195,7 @@ void BusProcessor::updateParameters() noexcept
             latchBdThru();
     }
 
-    // A switch turned off fades out at the amount it had.
-    {
-        float k = isOn (values.compOn) ? read (values.swell) : 0.0f;
-        squashRamp.setTargetValue (k > 0.0f ? 1.0f : 0.0f);
-        if (k > 0.0f)
-            lastSwell = k;
-        else
-            k = squashRamp.getCurrentValue() > 0.0f ? lastSwell : 0.0f;
-        squash.amountDb = k;
-    }
+    squash.amountDb = heldAmount (isOn (values.compOn) ? read (values.swell) : 0.0f, squashRamp, lastSwell);
 
     squash.subShare = read (values.sub) / 100.0f;
     squash.compressionRatio = SquashCompressor::ratioFor (read (values.violence), squash.squashMode);
@@ -206,15 +210,8 @@ void BusProcessor::updateParameters() noexcept
         lastTame = tame;
     }
 
-    {
-        float a = isOn (values.loudOn) ? read (values.loud) : 0.0f;
-        loudRamp.setTargetValue (a > 0.0f ? 1.0f : 0.0f);
-        if (a > 0.0f)
-            lastLoud = a;
-        else
-            a = loudRamp.getCurrentValue() > 0.0f ? lastLoud : 0.0f;
-        loudStage.setAmount (8.0f * std::clamp (a / 100.0f, 0.0f, 1.0f));
-    }
+    const float loud = heldAmount (isOn (values.loudOn) ? read (values.loud) : 0.0f, loudRamp, lastLoud);
+    loudStage.setAmount (8.0f * std::clamp (loud / 100.0f, 0.0f, 1.0f));
 
     monoLowFolder.setOn (isOn (values.monoLowOn) ? 1.0f : 0.0f);
     limiter.ceiling = dynamics::fromDb (read (values.ceiling));

@@ -63,9 +63,6 @@ public:
     };
     LinkRequest linkRequest { separator };
 
-    bool isBdThruLatched() const noexcept { return bdThruLatched; }
-    int getLookahead() const noexcept { return lookahead; }
-
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
 

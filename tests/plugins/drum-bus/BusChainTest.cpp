@@ -1,6 +1,7 @@
 #include "plugins/drum-bus/BusProcessor.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<BusProcessor> bus = std::make_unique<BusProcessor>();
 
-    void set (const char* id, float value)
-    {
-        auto* p = bus->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ASSERT_TRUE (processorstate::setPlain (bus->parameters, id, value)) << id; }
 
     // Every module as neutral as the knobs allow.
     void neutral()
