@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,35 @@ inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const 
 {
     auto* p = parameters.getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// seconds of drum hits, eight a second, of changing strength over a faint noise bed. Each hit
+// lasts hitSeconds: a body whose frequency at time t of hit number hit is frequency (t, hit),
+// decaying with bodyDecay, under a 4 ms slap of noise.
+inline std::vector<float> hitTrack (int seed, double seconds, double hitSeconds, double bodyDecay,
+                                    const std::function<double (double, int)>& frequency)
+{
+    std::vector<float> x ((size_t) (seconds * fs));
+    juce::Random random (seed);
+    const auto hitLength = (size_t) (hitSeconds * fs);
+    int hit = 0;
+
+    for (size_t start = 0; start + hitLength < x.size(); start += (size_t) (0.125 * fs), ++hit)
+    {
+        const double a = 0.3 + 0.6 * ((hit * 7) % 5) / 4.0;
+        double phase = 0.0;
+        for (size_t i = 0; i < hitLength; ++i)
+        {
+            const double t = (double) i / fs;
+            phase += 2.0 * juce::MathConstants<double>::pi * frequency (t, hit) / fs;
+            x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / bodyDecay)
+                                          + 0.4 * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-t / 0.004)));
+        }
+    }
+
+    for (auto& v : x)
+        v += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+    return x;
 }
 
 // The processor must be prepared for the block size already. beforeBlock, when given, runs ahead

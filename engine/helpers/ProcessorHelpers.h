@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// The change test of the parameter updates: a coefficient group is rebuilt when a value differs
+// from the one it was last built from. A NaN always counts as a change.
+inline bool changedFrom (float value, float last) noexcept
+{
+    return ! (value == last);
+}
+
 // Every float parameter of the suite goes through here, so all carry version hint 1.
 void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                         const juce::String& id,

@@ -5,12 +5,15 @@
 
 void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
-    const int n = block.getNumSamples();
-    const int N = routeChannels (block);
+    updateParameters();
+
+    // Without a host position the timeline is what first maps the link.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, pos);
     if (N <= 0)
         return;
 
-    updateParameters();
+    const int n = block.getNumSamples();
 
     const bool floorOn = isOn (values.floorOn);
     const bool distActive = isOn (values.distOn) && distStage.isActive();
@@ -19,13 +22,6 @@ void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float mix = limOn ? read (values.mix) / 100.0f : 1.0f;
     const int bdThru = (int) read (values.bdThru);
     const float bdGain = bdThru == 2 ? 1.0f : bdThru == 1 ? 0.5f : 0.0f;
-
-    applyGainRamp (block, inputGain);
-    meterInput (block, N, n);
-
-    // The timeline is asked for in every sub-block; without a host position this is what first
-    // maps the link.
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
 
     if (bdThru > 0 && ! bdThruLatched)
         latchBdThru();

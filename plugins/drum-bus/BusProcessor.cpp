@@ -15,11 +15,6 @@ BusProcessor::BusProcessor() : DrumProcessor (createParameterLayout())
 
 BusProcessor::~BusProcessor() = default;
 
-juce::AudioProcessorEditor* BusProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 void BusProcessor::resetChangeRecords() noexcept
 {
     lastFloor = lastAmerica = lastAttack = lastRelease = lastTame = -1.0f;
@@ -111,29 +106,6 @@ void BusProcessor::releaseResources()
     americaBlock.reset();
     for (auto& line : dryDelay)
         line.clear();
-}
-
-void BusProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-
-    // The bus keeps no sync lock; a state of another plug-in of the suite loaded into it must not
-    // pass one on.
-    state.removeProperty ("syncLag", nullptr);
-    state.removeProperty ("syncPol", nullptr);
-
-    writeStateTree (state, destData);
-}
-
-void BusProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    restoreDefaults (tree, nonFiniteParameters (tree));
-    parameters.replaceState (tree);
 }
 
 //==============================================================================

@@ -38,11 +38,6 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     // Audio thread, at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 

@@ -54,6 +54,32 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
+{
+    const int numChannels = beginSubBlock (block, offset, inputTrim, pos);
+    if (numChannels <= 0)
+        return 0;
+
+    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
+    sync.process (syncOn, pos, block.getNumSamples(), channels, numChannels);
+    return numChannels;
+}
+
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  int64_t& pos) noexcept
+{
+    const int numChannels = routeChannels (block);
+    if (numChannels <= 0)
+        return 0;
+
+    const int n = block.getNumSamples();
+    applyGainRamp (block, inputTrim);
+    meterInput (block, numChannels, n);
+    pos = timelinePosition (getPlayHead(), n, offset);
+    return numChannels;
+}
+
 // A NaN sample never raises a meter.
 static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
 {
@@ -86,6 +112,15 @@ void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numC
         outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
+void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                                 SyncBand band, float maxLagMs)
+{
+    sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    if (hasSavedLock)
+        sync.restoreLock (savedLockLag48, savedLockPolarity);
+    syncPrepared = true;
+}
+
 void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
 {
     bypassLongestLatency = std::max (0, longestLatency);
@@ -94,6 +129,12 @@ void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
+}
+
+void DrumProcessor::reportLatency (int latency)
+{
+    setLatencySamples (latency);
+    prepareBypass (latency, blockSize);
 }
 
 int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
@@ -218,6 +259,49 @@ juce::ValueTree DrumProcessor::readStateTree (const void* data, int sizeInBytes)
 
     return juce::ValueTree::fromXml (*xml);
 }
+
+juce::AudioProcessorEditor* DrumProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("versio", 4, nullptr);
+    if (auto* sync = lockedSync())
+    {
+        saveSyncState (state, *sync);
+    }
+    else
+    {
+        state.removeProperty ("syncLag", nullptr);
+        state.removeProperty ("syncPol", nullptr);
+    }
+    writeStateTree (state, destData);
+}
+
+void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = readStateTree (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    // Found before the migration rescales anything, restored after it.
+    const auto damaged = nonFiniteParameters (tree);
+    migrateOldState (tree);
+    restoreDefaults (tree, damaged);
+
+    if (auto* sync = lockedSync())
+    {
+        hasSavedLock = loadSyncState (tree, savedLockLag48, savedLockPolarity);
+        if (hasSavedLock && syncPrepared)
+            sync->restoreLock (savedLockLag48, savedLockPolarity);
+    }
+
+    parameters.replaceState (tree);
+}
+
 
 juce::StringArray DrumProcessor::nonFiniteParameters (const juce::ValueTree& tree)
 {

@@ -6,10 +6,6 @@
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int N = routeChannels (block);
-    if (N <= 0)
-        return;
-
     updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
@@ -27,37 +23,17 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    applyGainRamp (block, inputGain);
-
-    meterInput (block, N, n);
-
+    // The tom's signal is published on its channel in every sub-block.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
-    // Timeline and sync: the tom's signal is published on its channel in every sub-block.
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, N);
-
-    // Satellite receive.
     const bool satOn = isOn (values.satOn);
-    {
-        const int slot = (int) read (values.satSlot);
-        satSlotIndex.store (slot <= 0 ? 0 : std::min (slot, 8) - 1, std::memory_order_relaxed);
-        if (! satBlock.hasBeenCleared())
-            satBlock.clear();
-        if (satOn)
-        {
-            float* dst = satBlock.getWritePointer (0);
-            readSatellite (segmentBase(), satSlotIndex.load (std::memory_order_relaxed), pos - readDelay, dst, n,
-                           satRead, sampleRate);
-        }
-    }
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     const float roomGain = 1.6f * juce::square (std::clamp (roomAmount, 0.0f, 1.0f));
-    const float cancelAmount = satOn ? std::clamp (0.01f * read (values.satAmount), 0.0f, 1.0f) : 0.0f;
-    canceller[0].amount = canceller[1].amount = cancelAmount;
-
-    const float* sat = satBlock.getReadPointer (0);
-    float* bleedOut[2] = { listenBuffer.getWritePointer (0), listenBuffer.getWritePointer (1) };
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
     //==========================================================================
@@ -66,10 +42,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     {
         for (int c = 0; c < N; ++c)
         {
-            const float d = satInputDelay[c].push (ch[c][i]);
-            const float e = canceller[c].processSample (d, sat[i]);
-            bleedOut[c][i] = bleedMonitorDelay[c].push (d) - e;
-            const float x = sync.alignDelay[c].processSample (e);
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
             dryOut[c][i] = dryDelay[c].push (x);
             ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
         }
@@ -127,13 +100,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             comp.process (ch, N, i);
 
         if (slamAmount > 0.0f)
-        {
-            float s[2] { ch[0][i], N > 1 ? ch[1][i] : 0.0f };
-            float* sp[2] = { &s[0], &s[1] };
-            slamComp.process (sp, N, 0);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] += s[c] * slamAmount * 0.7f;
-        }
+            addSlam (slamComp, ch, N, i, slamAmount);
 
         if (transOn)
         {
@@ -191,14 +158,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (N == 1)
             chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
 
-        auto chamberBlock = juce::dsp::AudioBlock<float> (chamberBuffer).getSubBlock (0, (size_t) n);
-        chamber.process (juce::dsp::ProcessContextReplacing<float> (chamberBlock));
+        chamber.process (chamberBuffer, n);
         roomActive = true;
     }
 
     //==========================================================================
     // Second pass: room, sigh, America, Channel, output stage and limiter.
-    const bool channelOn = eqOn && lastChannelAmount > 0.0f;
+    const bool channelOn = eqOn && last.channelAmount > 0.0f;
     const bool americaOn = ameOn && eqOn;
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
@@ -230,12 +196,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                        + chamberShare * chamberOut[c][i] * 1.6f;
 
             if (N == 2)
-            {
-                const float mid = (r[0] + r[1]) * 0.5f;
-                const float side = (r[0] - r[1]) * 0.5f * width;
-                r[0] = mid + side;
-                r[1] = mid - side;
-            }
+                setStereoWidth (r[0], r[1], width);
 
             for (int c = 0; c < N; ++c)
                 ch[c][i] += r[c] * roomGain * gateGain;
@@ -298,8 +259,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     }
 
     //==========================================================================
-    listen.setMode ((int) read (values.satListen), satOn);
-    listen.process (block, sat, bleedOut, N, n);
+    receiver.monitor (block, (int) read (values.satListen), satOn, N, n);
 
     flushAll (gateKeyFilter, highPass1, highPass2, bodyBell, nevadaTrough1, nevadaTrough2, nevadaShelf, stickBell,
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,

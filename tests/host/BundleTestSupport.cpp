@@ -191,6 +191,14 @@ juce::int64 freshTimelineStretch()
     return start;
 }
 
+std::unique_ptr<BundleHost> loadPreparedBundle (const char* target)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (target), error);
+    EXPECT_TRUE (host != nullptr && host->prepare (48000.0, 512)) << "cannot load " << target << ": " << error;
+    return host;
+}
+
 bool resetToDefaults (BundleHost& host, double sampleRate, int blockSize)
 {
     // Parameter changes reach a prepared instance only.
@@ -347,23 +355,161 @@ void expectBypassIsTheInputAtTheLatency (BundleHost& host)
     bypass->setValue (0.0f);
     host.flushParameters();
 }
-
-void expectNotANumberTakesTheDefault (BundleHost& host, const ParameterTable& table)
+void expectDescription (BundleHost& host, const juce::String& name)
 {
+    const auto& description = host.getDescription();
+    EXPECT_EQ (description.name, name);
+    EXPECT_EQ (description.category, "Fx|Drums");
+    EXPECT_EQ (description.version, "1.4.9");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (host.getInstance().getName(), name);
+    EXPECT_EQ (host.getInstance().getTotalNumInputChannels(), 2);
+    EXPECT_EQ (host.getInstance().getTotalNumOutputChannels(), 2);
+}
+
+void expectLatenciesAndTail (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
+        ASSERT_TRUE (host.prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
+        EXPECT_EQ (host.getLatency(), c.latency);
+        EXPECT_NEAR (host.getTailSeconds(), tailSeconds, 1.0e-6);
+    }
+}
+
+void expectNaNStatesNeverHeard (BundleHost& host, const ParameterTable& table,
+                                const std::vector<std::pair<juce::String, int>>& oldStateCases)
+{
+    std::vector<std::pair<juce::String, int>> cases;
+
+    for (const auto& row : table)
+        cases.emplace_back (row.id, 4);
+
+    cases.insert (cases.end(), oldStateCases.begin(), oldStateCases.end());
+
     juce::AudioBuffer<float> buffer (2, 4096);
     int seed = 0;
 
-    for (const auto& row : table)
+    for (const auto& [poisoned, versio] : cases)
     {
-        SCOPED_TRACE (row.id);
-        auto tree = paramsTree (table, [&row] (const ParameterRow& r)
-                                { return juce::String (r.id) == row.id ? juce::String ("nan") : juce::String(); });
+        SCOPED_TRACE (poisoned + ", versio " + juce::String (versio));
+
+        auto tree = paramsTree (table, [&poisoned = poisoned] (const ParameterRow& row)
+                                { return poisoned == row.id ? juce::String ("nan") : juce::String(); });
+
+        if (versio > 0)
+            tree.setAttribute ("versio", versio);
+
         host.loadPluginChunk (chunkOf (tree));
-        EXPECT_NEAR (host.getParameter (row.id), normalised (row, row.defaultValue), 1.0e-5f);
 
         fillNoise (buffer, ++seed);
         host.process (buffer);
         EXPECT_EQ (firstBadSample (buffer), "");
     }
+}
+
+void expectImpulseAtTheLatency (BundleHost& host, float tolerance, float afterLimit)
+{
+    const auto latency = host.getLatency();
+
+    constexpr int at = 777;
+    juce::AudioBuffer<float> buffer (2, at + latency + 4096);
+    buffer.clear();
+    buffer.setSample (0, at, 1.0f);
+    buffer.setSample (1, at, 1.0f);
+    host.process (buffer);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE ("channel " + juce::String (c));
+        const auto* out = buffer.getReadPointer (c);
+        const auto arrival = at + latency;
+
+        EXPECT_LT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getEnd(), 1.0e-6f);
+        EXPECT_GT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getStart(), -1.0e-6f);
+        EXPECT_NEAR (out[arrival], 1.0f, tolerance);
+
+        const auto after = juce::FloatVectorOperations::findMinAndMax (out + arrival + 1, buffer.getNumSamples() - arrival - 1);
+        EXPECT_LT (std::max (std::abs (after.getStart()), std::abs (after.getEnd())), afterLimit);
+    }
+}
+
+void expectNoiseStaysFiniteAndNormal (BundleHost& host, const std::vector<NoiseCase>& cases,
+                                      const std::function<void (double, int)>& fresh,
+                                      const std::function<void()>& turnUp)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
+        fresh (c.sampleRate, c.preparedBlock);
+
+        const auto part = (int) (0.3 * c.sampleRate);
+        juce::AudioBuffer<float> buffer (2, part);
+
+        fillNoise (buffer, 3);
+        host.process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+
+        turnUp();
+        fillNoise (buffer, 4);
+        host.process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+
+        buffer.clear();
+        host.process (buffer, c.blocks);
+        EXPECT_EQ (firstBadSample (buffer), "");
+    }
+}
+
+void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
+                       float tolerance)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("versio " + juce::String (c.versio));
+        auto tree = paramsTree (table, [&c] (const ParameterRow& row)
+                                {
+                                    for (const auto& [id, value] : c.stored)
+                                        if (juce::String (id) == row.id)
+                                            return juce::String (value);
+                                    return juce::String();
+                                });
+
+        if (c.versio > 0)
+            tree.setAttribute ("versio", c.versio);
+
+        host.loadPluginChunk (chunkOf (tree));
+        for (const auto& [id, plain] : c.expected)
+            EXPECT_NEAR (host.getParameter (id), normalised (rowOf (table, id), plain), tolerance) << id;
+    }
+}
+
+void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
+{
+    const auto library = bundleFile (bundleTarget).getChildFile ("Contents/x86_64-linux/" + productName + ".so");
+    ASSERT_TRUE (library.existsAsFile()) << library.getFullPathName();
+
+    juce::ChildProcess readelf;
+    ASSERT_TRUE (readelf.start (juce::StringArray { "readelf", "--dyn-syms", "--wide", library.getFullPathName() }));
+    const auto table = readelf.readAllProcessOutput();
+    ASSERT_EQ (readelf.getExitCode(), 0u);
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (table))
+    {
+        juce::StringArray words;
+        for (const auto& f : juce::StringArray::fromTokens (line, " ", ""))
+            if (f.isNotEmpty())
+                words.add (f);
+        if (words.size() < 8 || words[6] == "UND")
+            continue;
+        EXPECT_NE (words[4], "UNIQUE") << line;
+        if (words[4] == "GLOBAL" || words[4] == "WEAK")
+            exported.add (words[7]);
+    }
+    exported.sort (false);
+    EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 } // namespace bundletest

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // What every plug-in's bundle tests share: the plug-in's parameter table as the host must show it,
@@ -75,6 +76,10 @@ void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector
 // so tests that share the segment keep apart in time.
 juce::int64 freshTimelineStretch();
 
+// An instance of the bundle of a plug-in target, prepared at 48 kHz for blocks of 512; null (and a
+// test failure) when it cannot be loaded or its latency never reached the host.
+std::unique_ptr<BundleHost> loadPreparedBundle (const char* target);
+
 // Every parameter back at its default and the instance freshly prepared, so nothing of an earlier
 // test sounds on; false when the latency never reached the host.
 bool resetToDefaults (BundleHost& host, double sampleRate = 48000.0, int blockSize = 512);
@@ -133,7 +138,55 @@ void expectStateGivesAnotherInstanceTheSameValues (BundleHost& host, BundleHost&
 void expectForeignStatesChangeNothing (BundleHost& host, const ParameterTable& table);
 // Bypassed, the output is the input delayed by exactly the reported latency, whatever the blocks.
 void expectBypassIsTheInputAtTheLatency (BundleHost& host);
-// Each parameter in turn stored as "nan": it comes back at its default, and noise through the
-// instance stays finite and normal.
-void expectNotANumberTakesTheDefault (BundleHost& host, const ParameterTable& table);
+
+// The name the host lists and the plug-in gives, the suite's category and version, stereo buses.
+void expectDescription (BundleHost& host, const juce::String& name);
+
+struct LatencyCase
+{
+    double sampleRate;
+    int blockSize;
+    int latency;
+};
+
+// Every prepare changes the latency, so each one has to reach the host on its own.
+void expectLatenciesAndTail (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds);
+
+// A NaN stored for each parameter of a current state, and for each (id, versio) that an old state
+// still converts, is never heard.
+void expectNaNStatesNeverHeard (BundleHost& host, const ParameterTable& table,
+                                const std::vector<std::pair<juce::String, int>>& oldStateCases);
+
+// With every module neutral (as the caller set it, freshly prepared) an impulse comes out as nearly
+// the same impulse (within tolerance, nothing above afterLimit after it), exactly the latency later.
+void expectImpulseAtTheLatency (BundleHost& host, float tolerance, float afterLimit);
+
+struct NoiseCase
+{
+    double sampleRate;
+    int preparedBlock;
+    std::vector<int> blocks;
+};
+
+// For each case: noise at the defaults, noise with what turnUp sets, then silence for the tails;
+// nothing that comes out is NaN, infinite or subnormal. fresh (rate, block) resets the instance.
+void expectNoiseStaysFiniteAndNormal (BundleHost& host, const std::vector<NoiseCase>& cases,
+                                      const std::function<void (double, int)>& fresh,
+                                      const std::function<void()>& turnUp);
+
+struct MigrationCase
+{
+    int versio;  // 0: a state from before the version was stored
+    std::vector<std::pair<const char*, const char*>> stored;   // id, stored value; the rest defaults
+    std::vector<std::pair<const char*, float>> expected;       // id, plain value after loading
+};
+
+// Each case's state loaded gives the expected values, within tolerance on the normalised scale.
+void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
+                       float tolerance);
+
+// Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
+// GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
+// from ever unloading.
+void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName);
 } // namespace bundletest

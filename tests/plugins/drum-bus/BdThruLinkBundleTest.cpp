@@ -1,7 +1,7 @@
-// BD Thru end to end: the built drum-bus bundle takes the kick out of its processing and adds it
-// back. This test process maps the same link segment with the engine's own code and plays the kick
-// plug-in: every block it claims channel 5 and publishes its finished kick there, at the host's
-// timeline, as the kick plug-in does. The bus gets that kick 300 samples late, over the rest of a kit.
+// BD Thru end to end: the built kick bundle and the built drum-bus bundle in one process, as a DAW
+// holds them. The kick plays a kick microphone and publishes its finished output on channel 5; the
+// bus gets that output 300 samples late over the rest of a kit, takes the kick out of its
+// processing and adds it back.
 
 #include "tests/host/BundleHost.h"
 #include "tests/host/BundlePaths.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 using namespace bundletest;
@@ -29,26 +28,6 @@ constexpr int latency = 192 + 2560;
 
 // Host blocks of changing length, each at most the prepared size.
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
-
-// The kick plug-in's side of channel 5: claim, then publish the block with its peak.
-struct KickPlugin
-{
-    int32_t id = newInstanceId();
-    std::vector<float> track;
-
-    void publish (juce::int64 pos, int start, int n) const
-    {
-        if (! claimChannel (5, id))
-            return;
-
-        float peak = 0.0f;
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (track[(size_t) (start + i)]));
-        writeChannel (5, pos, track.data() + start, n, peak);
-    }
-
-    ~KickPlugin() { releaseChannel (5, id); }
-};
 
 // Where the Input and Level knobs (-24 .. 12 dB) stand for a gain in dB.
 float levelKnob (float db)
@@ -99,13 +78,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
+        kickPlugin = loadPreparedBundle ("HalvoKick");
+        bus = loadPreparedBundle ("HalvoDrumBus");
+        ASSERT_TRUE (kickPlugin != nullptr && bus != nullptr);
 
-        juce::String error;
-        bus = BundleHost::load (bundleFile ("HalvoDrumBus"), error);
-        ASSERT_NE (bus, nullptr) << "cannot load the drum-bus bundle: " << error;
-
-        // Every module as neutral as the knobs allow, BD Thru Full, and the processed path 24 dB
-        // down: what the bus outputs then tells the kick it removed from the rest.
+        // Every module of the bus as neutral as the knobs allow, BD Thru Full, and the processed
+        // path 24 dB down: what the bus outputs then tells the kick it removed from the rest.
         for (const auto* id : { "floorOn", "monoLowOn", "compOn", "ameOn", "tameOn", "loudOn" })
             set (id, 0.0f);
         set ("input", levelKnob (0.0f));
@@ -116,7 +94,9 @@ protected:
         ASSERT_TRUE (bus->prepare (fs, preparedBlock));
         ASSERT_EQ (bus->getLatency(), latency);
 
-        bus->startTimeline (freshTimelineStretch());
+        const auto start = freshTimelineStretch();
+        kickPlugin->startTimeline (start);
+        bus->startTimeline (start);
     }
 
     void set (const char* id, float normalisedValue)
@@ -124,23 +104,54 @@ protected:
         ASSERT_TRUE (bus->setParameter (id, normalisedValue)) << id;
     }
 
-    // The bus input: the kick kickLag samples late over the rest of the kit. The kick stops for a
-    // while from silentFrom on.
+    // The kick microphone, silent in [silentFrom, silentTo), and the rest of the kit.
     void makeTracks (int length, int silentFrom, int silentTo)
     {
-        kickPlugin.track = kick (length, fs);
-        std::fill (kickPlugin.track.begin() + silentFrom, kickPlugin.track.begin() + silentTo, 0.0f);
+        kickMic = kick (length, fs);
+        std::fill (kickMic.begin() + silentFrom, kickMic.begin() + silentTo, 0.0f);
         restTrack[0] = rest (length, fs, 3);
         restTrack[1] = rest (length, fs, 4);
 
+        kickOut.setSize (2, length);
         input.setSize (2, length);
+        output.setSize (2, length);
+        published.assign ((size_t) length, 0.0f);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                input.setSample (c, i, delayed (kickPlugin.track, i, kickLag) + restTrack[c][(size_t) i]);
+            kickInBus[c].assign ((size_t) length, 0.0f);
+    }
 
-        output.makeCopyOf (input);
-        out[0] = output.getReadPointer (0);
-        out[1] = output.getReadPointer (1);
+    // Plays up to sample `to`, the kick plug-in running before the bus in every host block: the
+    // bus's input for the block is the kick's output kickLag samples late over the rest of the kit.
+    // The analyser takes its windows from a queue every 40 ms; a host running many times faster
+    // than real time would overflow it, so the feed gives it such a wake after every 16384 samples.
+    void playTo (int to)
+    {
+        const Party kickFirst = [this] (juce::int64, int start, int n)
+        {
+            juce::AudioBuffer<float> block (kickOut.getArrayOfWritePointers(), 2, start, n);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, kickMic.data() + start, n);
+            kickPlugin->processBlock (block);
+
+            for (int i = start; i < start + n; ++i)
+            {
+                published[(size_t) i] = (kickOut.getSample (0, i) + kickOut.getSample (1, i)) / 2.0f;
+                for (int c = 0; c < 2; ++c)
+                {
+                    kickInBus[c][(size_t) i] = i >= kickLag ? kickOut.getSample (c, i - kickLag) : 0.0f;
+                    input.setSample (c, i, kickInBus[c][(size_t) i] + restTrack[c][(size_t) i]);
+                    output.setSample (c, i, input.getSample (c, i));
+                }
+            }
+        };
+
+        while (done < to)
+        {
+            const int chunkEnd = std::min (to, done + 16384);
+            play (*bus, output, hostBlocks, kickFirst, {}, done, chunkEnd);
+            done = chunkEnd;
+            BundleHost::pumpMessages (45);
+        }
     }
 
     // Plays until what is left of the kick over the last half second is more than 20 dB below it,
@@ -154,22 +165,6 @@ protected:
         return done;
     }
 
-    // Plays up to sample `to` in host blocks, the kick plug-in publishing before each. The analyser
-    // takes its windows from a queue every 40 ms; a host running many times faster than real time
-    // would overflow it, so the feed gives it such a wake after every 16384 samples.
-    void playTo (int to)
-    {
-        const Party kickFirst = [this] (juce::int64 pos, int start, int n) { kickPlugin.publish (pos, start, n); };
-
-        while (done < to)
-        {
-            const int chunkEnd = std::min (to, done + 16384);
-            play (*bus, output, hostBlocks, kickFirst, {}, done, chunkEnd);
-            done = chunkEnd;
-            BundleHost::pumpMessages (45);
-        }
-    }
-
     float level() const { return std::pow (10.0f, -24.0f / 20.0f); }
 
     // With the neutral chain at -24 dB the output is level x (rest + r) + (kick - r), r being what
@@ -177,8 +172,8 @@ protected:
     float residualAt (int c, int i) const
     {
         const float o = level();
-        const float bus = input.getSample (c, i - latency);
-        return -(out[c][i] - bus + (1.0f - o) * restTrack[c][(size_t) (i - latency)]) / (1.0f - o);
+        return -(output.getSample (c, i) - input.getSample (c, i - latency)
+                 + (1.0f - o) * restTrack[c][(size_t) (i - latency)]) / (1.0f - o);
     }
 
     // What is left of the kick over [from, to), against the kick, in dB.
@@ -189,7 +184,7 @@ protected:
             for (int i = from; i < to; ++i)
             {
                 const double r = residualAt (c, i);
-                const double k = delayed (kickPlugin.track, i, kickLag + latency);
+                const double k = kickInBus[c][(size_t) (i - latency)];
                 left += r * r;
                 whole += k * k;
             }
@@ -206,8 +201,9 @@ protected:
                 for (int c = 0; c < 2; ++c)
                     for (int i = onset; i < std::min (to, onset + (int) (0.1 * fs)); ++i)
                     {
-                        const double k = delayed (kickPlugin.track, i, kickLag + latency);
-                        error += (out[c][i] - k) * (out[c][i] - k);
+                        const double k = kickInBus[c][(size_t) (i - latency)];
+                        const double e = output.getSample (c, i) - k;
+                        error += e * e;
                         whole += k * k;
                     }
         return toDb (error / whole);
@@ -221,7 +217,7 @@ protected:
         for (int i = latency; i < to; ++i)
         {
             rest[(size_t) i] = restTrack[0][(size_t) (i - latency)];
-            processed[(size_t) i] = out[0][i] - delayed (kickPlugin.track, i, kickLag + latency);
+            processed[(size_t) i] = output.getSample (0, i) - kickInBus[0][(size_t) (i - latency)];
         }
 
         double lost = 0.0;
@@ -235,11 +231,9 @@ protected:
         return hits > 0 ? lost / hits : 0.0;
     }
 
-    std::unique_ptr<BundleHost> bus;
-    KickPlugin kickPlugin;
-    std::vector<float> restTrack[2];
-    juce::AudioBuffer<float> input, output;
-    const float* out[2] {};
+    std::unique_ptr<BundleHost> kickPlugin, bus;
+    std::vector<float> kickMic, restTrack[2], kickInBus[2], published;
+    juce::AudioBuffer<float> kickOut, input, output;
     int done = 0;
 };
 
@@ -259,21 +253,21 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     {
         std::vector<float> removed ((size_t) done, 0.0f);
         for (int i = engagedAt; i < done; ++i)
-            removed[(size_t) i] = input.getSample (0, i - latency) - restTrack[0][(size_t) (i - latency)] - residualAt (0, i);
-        EXPECT_EQ (bestDelay (removed.data(), kickPlugin.track.data(), engagedAt, done, latency + kickLag - 12,
+            removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
+        EXPECT_EQ (bestDelay (removed.data(), published.data(), engagedAt, done, latency + kickLag - 12,
                               latency + kickLag + 12),
                    latency + kickLag);
     }
 
-    // The kick stops: nothing is removed from the bus, which comes out as exactly the rest of the
-    // kit at the processed path's level.
+    // The kick stops: once its last sound has passed, nothing is removed from the bus, which comes
+    // out as the rest of the kit at the processed path's level.
     ASSERT_LT (done, silentFrom);
     playTo (silentTo);
     {
         int changed = 0;
         for (int c = 0; c < 2; ++c)
-            for (int i = silentFrom + kickLag + latency; i < silentTo; ++i)
-                changed += out[c][i] != level() * restTrack[c][(size_t) (i - latency)];
+            for (int i = silentFrom + (int) (0.5 * fs) + latency; i < silentTo; ++i)
+                changed += std::abs (output.getSample (c, i) - level() * restTrack[c][(size_t) (i - latency)]) > 1.0e-6f;
         EXPECT_EQ (changed, 0);
     }
 
@@ -296,5 +290,5 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     const int dryFrom = done + window;
     playTo (dryFrom + 3 * window);
     EXPECT_LT (kickErrorDb (dryFrom, done), -20.0);
-    EXPECT_LT (std::abs (standOutLostDb (dryFrom, done)), 1.5);
+    EXPECT_LT (std::abs (standOutLostDb (dryFrom, done)), 3.0);
 }

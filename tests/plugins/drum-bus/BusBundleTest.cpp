@@ -93,11 +93,7 @@ protected:
 
 TEST_F (BusBundle, ShowsItsNameCategoryAndVersion)
 {
-    const auto& description = bus->getDescription();
-    EXPECT_EQ (description.name, "Halvoro Drum Bus");
-    EXPECT_EQ (description.category, "Fx|Drums");
-    EXPECT_EQ (description.version, "1.4.9");
-    EXPECT_EQ (bus->getInstance().getName(), "Halvoro Drum Bus");
+    expectDescription (*bus, "Halvoro Drum Bus");
 }
 
 TEST_F (BusBundle, ShowsTheParameterTableInOrder)
@@ -105,19 +101,16 @@ TEST_F (BusBundle, ShowsTheParameterTableInOrder)
     expectParameterTable (*bus, busParameters);
 }
 
+TEST_F (BusBundle, ExportsOnlyItsEntryPoints)
+{
+    expectOnlyTheEntryPointsExported (bundleTarget, "Halvoro Drum Bus");
+}
+
 TEST_F (BusBundle, ReportsTwoLookaheadsAndAOneSecondTail)
 {
     auto other = unlatchedBus();
     ASSERT_NE (other, nullptr);
-
-    struct Case { double sampleRate; int blockSize; int latency; };
-    for (const auto& c : { Case { 44100.0, 512, 176 }, Case { 96000.0, 64, 384 }, Case { 48000.0, 2048, latencyAt48k } })
-    {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
-        ASSERT_TRUE (other->prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
-        EXPECT_EQ (other->getLatency(), c.latency);
-        EXPECT_NEAR (other->getTailSeconds(), 1.0, 1.0e-9);
-    }
+    expectLatenciesAndTail (*other, { { 44100.0, 512, 176 }, { 96000.0, 64, 384 }, { 48000.0, 2048, latencyAt48k } }, 1.0);
 }
 
 // BD Thru switched on for the first time adds the separator's delay; the host is told at once, the
@@ -228,38 +221,24 @@ TEST_F (BusBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
     expectForeignStatesChangeNothing (*bus, busParameters);
 }
 
-TEST_F (BusBundle, NotANumberInAStateGivesTheDefaultAndNeverReachesTheOutput)
+TEST_F (BusBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    expectNotANumberTakesTheDefault (*bus, busParameters);
+    expectNaNStatesNeverHeard (*bus, busParameters, {});
 }
 
-// Defaults first, then every module working hard with BD Thru on, then silence for the tails.
 TEST_F (BusBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
-    const Case cases[] = { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } }, { 96000.0, 64, { 64, 17 } } };
+    const std::vector<NoiseCase> cases = {
+        { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
+        { 96000.0, 64, { 64, 17 } },
+    };
 
-    for (const auto& c : cases)
+    // Defaults first, then every module working hard with BD Thru on, then silence for the tails.
+    expectNoiseStaysFiniteAndNormal (*bus, cases, [] (double rate, int block) { fresh (rate, block); }, []
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
-        fresh (c.sampleRate, c.preparedBlock);
-        juce::AudioBuffer<float> buffer (2, (int) (0.3 * c.sampleRate));
-
-        for (int part = 0; part < 3; ++part)
-        {
-            if (part == 1)
-                for (const auto* id : { "input", "swell", "violence", "sub", "dist", "tame", "america", "loud", "bdThru",
-                                        "compOn", "floor", "output", "release" })
-                    set (id, 1.0f);
-
-            if (part < 2)
-                fillNoise (buffer, 3 + part);
-            else
-                buffer.clear();
-
-            bus->process (buffer, c.blocks);
-            EXPECT_EQ (firstBadSample (buffer), "") << "part " << part;
-        }
-    }
+        for (const auto* id : { "input", "swell", "violence", "sub", "dist", "tame", "america", "loud", "bdThru",
+                                "compOn", "floor", "output", "release" })
+            set (id, 1.0f);
+    });
 }

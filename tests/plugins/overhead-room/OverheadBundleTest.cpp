@@ -208,10 +208,21 @@ TEST_F (OverheadBundle, CentreLagTravelsWithTheStateScaledByTheRate)
 TEST_F (OverheadBundle, DamagedStatesNeverReachTheOutput)
 {
     fresh();
-    expectNotANumberTakesTheDefault (*overhead, overheadParameters);
-
     juce::AudioBuffer<float> buffer (2, 4096);
-    int seed = (int) overheadParameters.size();
+    int seed = 0;
+
+    for (const auto& row : overheadParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto tree = paramsTree (overheadParameters, [&row] (const ParameterRow& r)
+                                { return juce::String (r.id) == row.id ? juce::String ("nan") : juce::String(); });
+        overhead->loadPluginChunk (chunkOf (tree));
+        EXPECT_NEAR (overhead->getParameter (row.id), normalised (row, row.defaultValue), 1.0e-5f);
+
+        fillNoise (buffer, ++seed);
+        overhead->process (buffer);
+        EXPECT_EQ (firstBadSample (buffer), "");
+    }
 
     struct Case { const char* keskiLag; const char* syncLag; int savedKeskiLag; };
     const Case cases[] = { { "1000", "1000", 480 }, { "-99999999999", "abc", -480 }, { "inf", "nan", 0 },

@@ -76,15 +76,7 @@ protected:
 
 TEST_F (TomBundle, ShowsItsNameCategoryAndVersion)
 {
-    const auto& description = tom->getDescription();
-    EXPECT_EQ (description.name, "Halvoro Tom");
-    EXPECT_EQ (description.category, "Fx|Drums");
-    EXPECT_EQ (description.version, "1.4.9");
-    EXPECT_EQ (description.pluginFormatName, "VST3");
-    EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (tom->getInstance().getName(), "Halvoro Tom");
-    EXPECT_EQ (tom->getInstance().getTotalNumInputChannels(), 2);
-    EXPECT_EQ (tom->getInstance().getTotalNumOutputChannels(), 2);
+    expectDescription (*tom, "Halvoro Tom");
 }
 
 TEST_F (TomBundle, ShowsTheParameterTableInOrder)
@@ -94,18 +86,7 @@ TEST_F (TomBundle, ShowsTheParameterTableInOrder)
 
 TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    struct Case { double sampleRate; int blockSize; int latency; };
-
-    // Every prepare changes the latency, so each one has to reach the host on its own.
-    const Case cases[] = { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
-        ASSERT_TRUE (tom->prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
-        EXPECT_EQ (tom->getLatency(), c.latency);
-        EXPECT_NEAR (tom->getTailSeconds(), 2.5, 1.0e-6);
-    }
+    expectLatenciesAndTail (*tom, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
 }
 
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
@@ -127,35 +108,8 @@ TEST_F (TomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 TEST_F (TomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-
     // Every parameter in a current state, and the two that an old state still converts.
-    std::vector<std::pair<juce::String, int>> cases;
-
-    for (const auto& row : tomParameters)
-        cases.emplace_back (row.id, 4);
-
-    cases.emplace_back ("revVolume", 0);
-    cases.emplace_back ("excite", 0);
-
-    juce::AudioBuffer<float> buffer (2, 4096);
-    int seed = 0;
-
-    for (const auto& [poisoned, versio] : cases)
-    {
-        SCOPED_TRACE (poisoned + ", versio " + juce::String (versio));
-
-        auto tree = paramsTree (tomParameters, [&poisoned = poisoned] (const ParameterRow& row)
-                                { return poisoned == row.id ? juce::String ("nan") : juce::String(); });
-
-        if (versio > 0)
-            tree.setAttribute ("versio", versio);
-
-        tom->loadPluginChunk (chunkOf (tree));
-
-        fillNoise (buffer, ++seed);
-        tom->process (buffer);
-        EXPECT_EQ (firstBadSample (buffer), "");
-    }
+    expectNaNStatesNeverHeard (*tom, tomParameters, { { "revVolume", 0 }, { "excite", 0 } });
 }
 
 TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
@@ -181,93 +135,42 @@ TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
     tom->flushParameters();
     // Ramps jump to their targets and every line starts empty.
     ASSERT_TRUE (tom->prepare (48000.0, 512));
-    const auto latency = tom->getLatency();
-
-    constexpr int at = 777;
-    juce::AudioBuffer<float> buffer (2, at + latency + 4096);
-    buffer.clear();
-    buffer.setSample (0, at, 1.0f);
-    buffer.setSample (1, at, 1.0f);
-    tom->process (buffer);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE ("channel " + juce::String (c));
-        const auto* out = buffer.getReadPointer (c);
-        const auto arrival = at + latency;
-
-        EXPECT_LT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getEnd(), 1.0e-6f);
-        EXPECT_GT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getStart(), -1.0e-6f);
-        EXPECT_NEAR (out[arrival], 1.0f, 0.02f);
-
-        const auto after = juce::FloatVectorOperations::findMinAndMax (out + arrival + 1, buffer.getNumSamples() - arrival - 1);
-        EXPECT_LT (std::max (std::abs (after.getStart()), std::abs (after.getEnd())), 0.05f);
-    }
+    expectImpulseAtTheLatency (*tom, 0.02f, 0.05f);
 }
 
 TEST_F (TomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    struct Case { double sampleRate; int preparedBlock; std::vector<int> blocks; };
-
-    const Case cases[] = {
+    const std::vector<NoiseCase> cases = {
         { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
         { 48000.0, 64, { 64, 17 } },
         { 48000.0, 1024, { 1024, 64, 700 } },
         { 96000.0, 1024, { 256, 1024, 64, 999 } },
     };
 
-    for (const auto& c : cases)
+    // Defaults first, then every knob that adds sound turned up.
+    expectNoiseStaysFiniteAndNormal (*tom, cases, [] (double rate, int block) { fresh (rate, block); }, []
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
-        fresh (c.sampleRate, c.preparedBlock);
-
-        // Defaults first, then every knob that adds sound turned up, then silence for the tails.
-        const auto part = (int) (0.3 * c.sampleRate);
-        juce::AudioBuffer<float> buffer (2, part);
-
-        fillNoise (buffer, 3);
-        tom->process (buffer, c.blocks);
-        EXPECT_EQ (firstBadSample (buffer), "");
-
         for (const auto* id : { "input", "orgasm", "kanava", "slam", "dynamite", "body", "florDepth", "stick",
                                 "attack", "excite", "air", "america", "squeeze", "ratio", "satOn", "nasa" })
             set (id, 1.0f);
 
         set ("violence", 0.0f);
         set ("revGate", 0.1f);
-        fillNoise (buffer, 4);
-        tom->process (buffer, c.blocks);
-        EXPECT_EQ (firstBadSample (buffer), "");
-
-        buffer.clear();
-        tom->process (buffer, c.blocks);
-        EXPECT_EQ (firstBadSample (buffer), "");
-    }
+    });
 }
 
 TEST_F (TomBundle, MigratesOldStates)
 {
-    struct Case { int versio; float revVolume; float excite; };
-
-    // 0: a state from before the version was stored. The room moved from a 0..40 scale to
-    // 0..100 in version 2; the excite scale changed everywhere but in version 3.
-    const Case cases[] = { { 0, 50.0f, 52.0f }, { 1, 50.0f, 52.0f }, { 2, 10.0f, 52.0f }, { 3, 10.0f, 12.0f }, { 4, 10.0f, 12.0f } };
-
-    for (const auto& c : cases)
+    // The room moved from a 0..40 scale to 0..100 in version 2; the excite scale changed
+    // everywhere but in version 3.
+    const auto withValues = [] (int versio, float revVolume, float excite)
     {
-        SCOPED_TRACE ("versio " + juce::String (c.versio));
-        auto tree = paramsTree (tomParameters, [] (const ParameterRow& row)
-                                {
-                                    const juce::String id (row.id);
-                                    return id == "revVolume" ? juce::String ("10") : id == "excite" ? juce::String ("12") : juce::String();
-                                });
+        return MigrationCase { versio, { { "revVolume", "10" }, { "excite", "12" } },
+                               { { "revVolume", revVolume }, { "excite", excite }, { "tune", 110.0f } } };
+    };
 
-        if (c.versio > 0)
-            tree.setAttribute ("versio", c.versio);
-
-        tom->loadPluginChunk (chunkOf (tree));
-        EXPECT_NEAR (tom->getParameter ("revVolume"), c.revVolume / 100.0f, 1.0e-5f);
-        EXPECT_NEAR (tom->getParameter ("excite"), c.excite / 100.0f, 1.0e-5f);
-        EXPECT_NEAR (tom->getParameter ("tune"), normalised (rowOf (tomParameters, "tune"), 110.0f), 1.0e-5f);
-    }
+    expectMigrations (*tom, tomParameters,
+                      { withValues (0, 50.0f, 52.0f), withValues (1, 50.0f, 52.0f), withValues (2, 10.0f, 52.0f),
+                        withValues (3, 10.0f, 12.0f), withValues (4, 10.0f, 12.0f) },
+                      1.0e-5f);
 }
