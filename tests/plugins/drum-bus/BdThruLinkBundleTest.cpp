@@ -78,8 +78,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
-        kickPlugin = loadPreparedBundle ("HalvoKick");
-        bus = loadPreparedBundle ("HalvoDrumBus");
+        kickPlugin = loadPrepared ("HalvoKick");
+        bus = loadPrepared ("HalvoDrumBus");
         ASSERT_TRUE (kickPlugin != nullptr && bus != nullptr);
 
         // Every module of the bus as neutral as the knobs allow, BD Thru Full, and the processed

@@ -15,6 +15,7 @@
 
 namespace
 {
+constexpr double sampleRate = 48000.0;
 constexpr int preparedBlock = 512;
 constexpr int outputChannel = 5;
 
@@ -45,6 +46,15 @@ ProcessMaps readProcessMaps()
     }
     return maps;
 }
+
+// A prepared instance of the bundle; null (and a failure) when it cannot be loaded.
+std::unique_ptr<BundleHost> loadBundle (const char* target)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (target), error);
+    EXPECT_TRUE (host != nullptr && host->prepare (sampleRate, preparedBlock)) << "cannot load " << target << ": " << error;
+    return host;
+}
 } // namespace
 
 // A tom and a kick side by side in this process, which maps the same link segment.
@@ -53,8 +63,8 @@ class KickLink : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tom = bundletest::loadPreparedBundle ("HalvoTom");
-        kick = bundletest::loadPreparedBundle ("HalvoKick");
+        tom = loadBundle ("HalvoTom");
+        kick = loadBundle ("HalvoKick");
         ASSERT_TRUE (tom != nullptr && kick != nullptr);
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
 
@@ -145,7 +155,7 @@ TEST_F (KickLink, PublishesItsOutputOnChannelFiveBitForBit)
 // the first has stopped and given the channel back.
 TEST_F (KickLink, ASecondKickTakesChannelFiveOnlyAfterTheFirstReleasesIt)
 {
-    auto second = bundletest::loadPreparedBundle ("HalvoKick");
+    auto second = loadBundle ("HalvoKick");
     ASSERT_NE (second, nullptr);
     auto& channel = linkLayout().channels[outputChannel];
 
