@@ -114,6 +114,15 @@ struct EditorOnProcessor
 
     juce::ValueTree state() { return processor.parameters.state; }
 
+    // A parameter's plain value, read and set as the host would.
+    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+    void setValue (const char* id, float plain)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
     // The page panel of that title, or the first knob of that parameter; null when there is none.
     Module* panel (const juce::String& title) const
     {

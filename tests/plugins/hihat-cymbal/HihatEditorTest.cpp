@@ -19,13 +19,6 @@ using R = juce::Rectangle<int>;
 
 struct HihatEditorTest : ::testing::Test, EditorOnProcessor<HihatProcessor, HihatEditor>
 {
-    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    void setValue (const char* id, float plain)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
 };
 
 juce::String text (const juce::String& key)
