@@ -4,13 +4,11 @@
 
 #include "plugins/hihat-cymbal/HihatEditor.h"
 #include "plugins/hihat-cymbal/HihatProcessor.h"
-#include "tests/plugins/frame/EditorChecks.h"
+#include "tests/plugins/frame/EditorExpectations.h"
 #include "tests/support/TimelinePlayHead.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 
 namespace
 {
@@ -23,7 +21,7 @@ struct HihatEditorTest : ::testing::Test, EditorOnProcessor<HihatProcessor, Hiha
 
 juce::String text (const juce::String& key)
 {
-    return juce::String::fromUTF8 (HihatEditor::helpTexts().at (key));
+    return helpText (HihatEditor::helpTexts(), key);
 }
 } // namespace
 
@@ -32,50 +30,16 @@ TEST_F (HihatEditorTest, ViewsSwitchWithTheirSizesLimitsAndTheStoredFlag)
     auto& e = open();
     EXPECT_EQ (e.title, "HIHAT + CYMBAL");
 
-    struct Step
-    {
-        juce::ToggleButton* click; // null: as opened
-        View view;
-        int w, h;
-        int minW, minH, maxW, maxH;
-        int deepShown;
-        int easyFlag;
-    };
-
-    const Step steps[] = {
-        { nullptr, View::easy, 1356, 468, 814, 281, 2983, 1030, 0, 1 }, // a new instance opens in SUPER EASY
-        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, 0, 0 },
-        { &e.deepButton, View::deep, 1356, 611, 814, 367, 2983, 1344, 3, 0 },
-        { &e.easyButton, View::easy, 1356, 468, 814, 281, 2983, 1030, 0, 1 }, // SUPER EASY closes DEEP
-        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, 0, 0 }, // and back: pages 1 and 2 only
-        { &e.easyButton, View::easy, 1356, 468, 814, 281, 2983, 1030, 0, 1 },
-        { &e.deepButton, View::deep, 1356, 611, 814, 367, 2983, 1344, 3, 0 }, // DEEP leaves it in one step
-    };
-
-    for (size_t i = 0; i < std::size (steps); ++i)
-    {
-        const auto& s = steps[i];
-
-        if (s.click != nullptr)
-            clickSwitch (*s.click);
-
-        const bool easy = s.view == View::easy;
-        const auto* c = e.getConstrainer();
-        EXPECT_EQ (e.currentView(), s.view) << i;
-        EXPECT_EQ (e.getWidth(), s.w) << i;
-        EXPECT_EQ (e.getHeight(), s.h) << i;
-        EXPECT_EQ (c->getMinimumWidth(), s.minW) << i;
-        EXPECT_EQ (c->getMinimumHeight(), s.minH) << i;
-        EXPECT_EQ (c->getMaximumWidth(), s.maxW) << i;
-        EXPECT_EQ (c->getMaximumHeight(), s.maxH) << i;
-        EXPECT_DOUBLE_EQ (c->getFixedAspectRatio(), (double) s.w / (double) s.h) << i;
-        EXPECT_EQ (visiblePanels (e.page1), easy ? 0 : 5) << i;
-        EXPECT_EQ (visiblePanels (e.page2), easy ? 0 : 6) << i;
-        EXPECT_EQ (visiblePanels (e.deepPage), s.deepShown) << i;
-        EXPECT_EQ (e.easyView->isVisible(), easy) << i;
-        EXPECT_EQ ((int) state()["uiNakyma"], s.easyFlag) << i;
-        EXPECT_EQ (e.canvas.getBounds(), R (0, 0, s.w, s.h)) << i;
-    }
+    // Every view is 1356 wide; DEEP adds a third row of three panels.
+    expectViewSteps (e, {
+        { nullptr, View::easy, 1356, 468, 814, 281, 2983, 1030, { 0, 0, 0 }, 1 }, // a new instance opens in SUPER EASY
+        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, { 5, 6, 0 }, 0 },
+        { &e.deepButton, View::deep, 1356, 611, 814, 367, 2983, 1344, { 5, 6, 3 }, 0 },
+        { &e.easyButton, View::easy, 1356, 468, 814, 281, 2983, 1030, { 0, 0, 0 }, 1 }, // SUPER EASY closes DEEP
+        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, { 5, 6, 0 }, 0 }, // back: pages 1 and 2
+        { &e.easyButton, View::easy, 1356, 468, 814, 281, 2983, 1030, { 0, 0, 0 }, 1 },
+        { &e.deepButton, View::deep, 1356, 611, 814, 367, 2983, 1344, { 5, 6, 3 }, 0 }, // DEEP leaves it in one step
+    });
 }
 
 TEST_F (HihatEditorTest, ZoomTwoDoublesEveryViewAndAHostResizeIsKept)
@@ -113,11 +77,6 @@ TEST_F (HihatEditorTest, HeaderRowsAndBarStripStandWhereTheLayoutPutsThem)
 {
     auto& e = open();
 
-    const auto rowSpan = [] (const ChannelEditor::Page& page)
-    {
-        return page.front()->getBounds().getUnion (page.back()->getBounds());
-    };
-
     for (const auto view : { View::normal, View::deep })
     {
         e.showView (view);
@@ -137,18 +96,7 @@ TEST_F (HihatEditorTest, HeaderRowsAndBarStripStandWhereTheLayoutPutsThem)
         EXPECT_EQ (e.barBox (0), juce::Rectangle<float> (1070, 99, 131, 9)) << v;
         EXPECT_EQ (e.barBox (1), juce::Rectangle<float> (1207, 99, 119, 9)) << v;
 
-        struct Row { const ChannelEditor::Page* page; int y, h; };
-        const Row rows[] = { { &e.page1, 135, 132 }, { &e.page2, 278, 132 },
-                             { &e.deepPage, 421, view == View::deep ? 132 : 29 } };
-
-        for (const auto& r : rows)
-        {
-            const auto span = rowSpan (*r.page);
-            EXPECT_EQ (span.getX(), 18) << v;
-            EXPECT_NEAR (span.getRight(), 1338, 1) << v;
-            EXPECT_EQ (span.getY(), r.y) << v;
-            EXPECT_EQ (span.getHeight(), r.h) << v;
-        }
+        expectPageRows (e, 1338, view == View::deep ? 132 : 29);
     }
 }
 
@@ -169,31 +117,8 @@ TEST_F (HihatEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
     EXPECT_EQ (e.page2.size(), 6u);
     EXPECT_EQ (e.deepPage.size(), 3u);
 
-    // Every panel of the pages, its knobs and its switch carry their own texts: the kit's fallback
-    // for a switch is never needed (at() throws on a missing key).
-    std::set<juce::String> knobIds;
-
-    for (const auto& p : def.panels)
-    {
-        auto* m = panel (p.title);
-        ASSERT_NE (m, nullptr) << p.title;
-        ASSERT_EQ (m->knobs.size(), p.knobs.size()) << p.title;
-        EXPECT_EQ (m->choiceRow, nullptr) << p.title;
-        EXPECT_EQ (m->getTooltip(), text ("#" + p.title)) << p.title;
-
-        for (auto& k : m->knobs)
-        {
-            EXPECT_EQ (k->getTooltip(), text (k->paramId)) << k->paramId;
-            knobIds.insert (k->paramId);
-        }
-
-        ASSERT_EQ (m->switchButton != nullptr, p.onParam.isNotEmpty()) << p.title;
-
-        if (m->switchButton != nullptr)
-        {
-            EXPECT_EQ (m->switchButton->getTooltip(), text (p.onParam)) << p.title;
-        }
-    }
+    // No panel of the hi-hat has a choice row; every switch has a text of its own.
+    const auto knobIds = expectPageHelp (e, def);
 
     // The header's buttons and the SUPER EASY view's knobs and small panels have theirs.
     for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.deepButton, &e.easyButton })
@@ -214,10 +139,7 @@ TEST_F (HihatEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
     }
 
     // Every knob but the Ceiling and the Link is the source of exactly one hover rule.
-    std::map<juce::String, int> sources;
-
-    for (const auto& rule : def.hoverRules)
-        ++sources[rule.source];
+    auto sources = hoverSources (def);
 
     for (const auto& id : knobIds)
         EXPECT_EQ (sources[id], id == "ceiling" || id == "satSlot" ? 0 : 1) << id;
@@ -268,25 +190,7 @@ TEST_F (HihatEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
     auto& e = open();
     e.showView (View::deep);
 
-    const auto lit = [&]
-    {
-        std::set<juce::String> knobs, titles;
-
-        for (auto* m : pagePanels (e))
-        {
-            if (m->highlighted)
-                titles.insert (m->title);
-
-            for (auto& k : m->knobs)
-                if (k->highlighted)
-                    knobs.insert (k->paramId);
-        }
-
-        return std::make_pair (knobs, titles);
-    };
-
-    struct Case { const char* source; std::set<juce::String> knobs, panels; };
-    const Case cases[] = {
+    expectHoverCases (e, {
         { "cut", { "scoop" }, { "America" } },
         { "duckSnare", { "duckRel" }, { "Sync" } },
         { "duckRel", { "duckSnare" }, {} },
@@ -296,19 +200,7 @@ TEST_F (HihatEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
         { "mix", { "output" }, { "Out" } },
         { "ceiling", {}, {} },
         { "satSlot", {}, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto* k = knob (c.source);
-        ASSERT_NE (k, nullptr) << c.source;
-        ASSERT_TRUE (k->onHover) << c.source;
-        k->onHover (c.source, true);
-        EXPECT_EQ (lit().first, c.knobs) << c.source;
-        EXPECT_EQ (lit().second, c.panels) << c.source;
-        k->onHover (c.source, false);
-        EXPECT_TRUE (lit().first.empty() && lit().second.empty()) << c.source;
-    }
+    });
 }
 
 TEST_F (HihatEditorTest, MacrosAtTheirEndsReachTheirTargets)
@@ -323,8 +215,7 @@ TEST_F (HihatEditorTest, MacrosAtTheirEndsReachTheirTargets)
         EXPECT_EQ (knobs[i]->title, titles[i]) << i;
 
     // The middle of every macro leaves the plug-in as it comes; "Low Cut" is the skewed Cut itself.
-    struct Case { size_t macro; float position; const char* id; float expected; };
-    const Case cases[] = {
+    expectMacroCases (e, {
         { 0, 0.0f, "cut", 20.0f },       { 0, 0.5f, "cut", 300.0f },      { 0, 1.0f, "cut", 800.0f },
         { 1, 0.0f, "scoop", 0.0f },      { 1, 0.5f, "scoop", 5.0f },      { 1, 1.0f, "scoop", 12.0f },
         { 2, 0.0f, "rise", 0.0f },       { 2, 0.0f, "air", 0.0f },        { 2, 0.5f, "air", 2.0f },
@@ -334,13 +225,7 @@ TEST_F (HihatEditorTest, MacrosAtTheirEndsReachTheirTargets)
         { 4, 0.0f, "nevada", 0.0f },     { 4, 0.5f, "nevada", 30.0f },    { 4, 1.0f, "nevada", 80.0f },
         { 5, 0.0f, "duckSnare", 0.0f },  { 5, 1.0f, "duckSnare", 12.0f },
         { 6, 0.0f, "stick", 0.0f },      { 6, 0.5f, "stick", 15.0f },     { 6, 1.0f, "stick", 60.0f },
-    };
-
-    for (const auto& c : cases)
-    {
-        knobs[c.macro]->mapMacroValue (c.position);
-        EXPECT_NEAR (value (c.id), c.expected, 0.5f) << c.id << " at " << c.position;
-    }
+    }, 0.5f);
 
     // Turning a macro switches its module on first; none has a second switch.
     const char* const switches[] = { "eqOn", "eqOn", "shineOn", "tameOn", "nevadaOn", "duckOn", "transOn" };
@@ -506,21 +391,8 @@ TEST_F (HihatEditorTest, LampsShowTheTransmitSlotAndTheSyncState)
     auto& e = open();
     EXPECT_EQ (e.satelliteLamp->label, "TX");
 
-    // The lamp watches the slot the transmitter writes, "Link" - 1.
-    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
-    processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> block (2, 256);
-    juce::MidiBuffer midi;
-
-    for (const auto& [slot, index] : { std::pair { 3.0f, 2 }, { 8.0f, 7 }, { 1.0f, 0 } })
-    {
-        setValue ("satSlot", slot);
-        block.clear();
-        processor.processBlock (block, midi);
-        EXPECT_EQ (e.satelliteLamp->slotSource(), index) << slot;
-    }
-
-    processor.releaseResources();
+    // The lamp watches the slot the transmitter writes.
+    expectSatelliteLampFollowsLink (e);
 
     // Sync off shows the off state whatever the link does; the hub claim shows "HUB"; a locked
     // follower with the polarity flipped shows it flipped.
