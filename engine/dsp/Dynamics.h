@@ -332,6 +332,30 @@ struct LookaheadLimiter
 
     int getLatencySamples() const noexcept { return windowLength; }
 
+    // While the owner's limiter switch is off: the gain waits at unity with a window of unity
+    // targets, so switching on starts from rest; the delay lines keep their contents.
+    void holdAtRest() noexcept;
+
+    // Switched off, a sample only passes the lookahead delay, so the latency stays the same.
+    void delayOnly (float* const* channels, int numChannels, int i) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+        for (int c = 0; c < n; ++c)
+        {
+            auto& d = delay[c];
+            const int32_t size = (int32_t) d.samples.size();
+            if (size == 0)
+                continue;
+            d.samples[(size_t) d.writeIndex] = channels[c][i];
+            int32_t r = d.writeIndex - d.delaySamples;
+            if (r < 0)
+                r += size;
+            channels[c][i] = d.samples[(size_t) r];
+            if (++d.writeIndex >= size)
+                d.writeIndex = 0;
+        }
+    }
+
     void process (float* const* channels, int numChannels, int i) noexcept
     {
         const int n = std::min (numChannels, 2);
@@ -366,6 +390,8 @@ struct LookaheadLimiter
     }
 
 private:
+    void restGain() noexcept;
+
     void pushTarget (float target) noexcept
     {
         if (queue.empty())

@@ -107,3 +107,7 @@ void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine);
 
 // Reads them back; false, outputs untouched, when the tree holds no lock.
 bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity);
+
+// Locks the prepared engine's analyser to a lag stored at 48 kHz (converted to the engine's rate,
+// halves to even, within its maximum lag) and the sign of a stored polarity.
+void applySyncLock (SyncEngine& engine, int32_t lag48, float polarity) noexcept;

@@ -1,5 +1,9 @@
 #include "plugins/frame/DrumProcessor.h"
 
+#include "engine/helpers/Resources.h"
+
+#include "BinaryData.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,6 +155,88 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 
         readDelayedDry (bypassRing, view, ringChannels);
     }
+}
+
+int DrumProcessor::prepareChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int wanted = std::max (1, std::max (ins, outs));
+    const int processed = std::min (block.getNumChannels(), wanted);
+    const int n = block.getNumSamples();
+
+    if (processed > 0 && n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = std::max (ins, 1); c < processed; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = processed; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+
+    return processed;
+}
+
+void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept
+{
+    const float start = gain.getCurrentValue();
+    const float end = gain.skip (n);
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
+void DrumProcessor::loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs)
+{
+    // Kept until the bundle is unloaded; every later prepare loads it from memory.
+    static const juce::MemoryBlock response = []
+    {
+        juce::MemoryBlock b;
+        decipherResource (b, BinaryData::chamber_ir_48_bin, (size_t) BinaryData::chamber_ir_48_binSize);
+        return b;
+    }();
+
+    loadImpulseResponse (convolution, response.getData(), response.getSize(), fadeMs);
+    waitForImpulseResponse (convolution, spec);
+}
+
+void DrumProcessor::writeLinkedState (juce::MemoryBlock& destData, const SyncEngine& sync)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("versio", 4, nullptr);
+    saveSyncState (state, sync);
+    writeStateTree (state, destData);
+}
+
+void DrumProcessor::readLinkedState (const void* data, int sizeInBytes, const char* idA, const char* idB, float factor,
+                                     SyncEngine& sync)
+{
+    auto tree = readStateTree (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    // Found before the migration rescales anything, restored after it.
+    const auto damaged = nonFiniteParameters (tree);
+    migrateState (tree, idA, idB, factor);
+    restoreDefaults (tree, damaged);
+
+    storedSyncLock.present = loadSyncState (tree, storedSyncLock.lag48, storedSyncLock.polarity);
+    if (prepared)
+        applyStoredSyncLock (sync);
+
+    parameters.replaceState (tree);
+}
+
+void DrumProcessor::applyStoredSyncLock (SyncEngine& sync) noexcept
+{
+    if (storedSyncLock.present)
+        applySyncLock (sync, storedSyncLock.lag48, storedSyncLock.polarity);
 }
 
 void DrumProcessor::writeStateTree (const juce::ValueTree& tree, juce::MemoryBlock& destData)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/helpers/ProcessorHelpers.h"
+#include "engine/link/SyncEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,6 +62,7 @@ public:
     std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
+    bool hasStoredSyncLock() const noexcept { return storedSyncLock.present; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
 
 protected:
@@ -73,6 +75,39 @@ protected:
 
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);
+
+    // The channels a chain processes, at most 2: a mono input feeds every processed channel of a
+    // wider output, and the block's channels beyond them are cleared. 0 for a block without channels.
+    int prepareChannels (juce::AudioBuffer<float>& block) const noexcept;
+
+    // Multiplies every channel by a linear ramp from the gain's current value to where it is n
+    // samples on (the input trim's 20 ms ramps).
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept;
+
+    // The embedded chamber response, deciphered once per bundle, loaded into a prepared
+    // convolution with a fade-in of fadeMs; waits until it is in use (at most 3 s).
+    static void loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs);
+
+    // The state of a processor on the link: the "PARAMS" tree at version 4, with the sync lock
+    // while the analyser holds one.
+    void writeLinkedState (juce::MemoryBlock& destData, const SyncEngine& sync);
+
+    // Restores such a state: migrates it from older versions (idA, idB, factor), puts values that
+    // are not finite back to their defaults and keeps the sync lock it carries, which locks the
+    // analyser now when prepared (prepareToPlay applies it again). Rejected data changes nothing.
+    void readLinkedState (const void* data, int sizeInBytes, const char* idA, const char* idB, float factor, SyncEngine& sync);
+
+    // From prepareToPlay, once the engine is prepared: the lock of the last restored state, if any.
+    void applyStoredSyncLock (SyncEngine& sync) noexcept;
+
+    struct StoredSyncLock
+    {
+        int32_t lag48 = 0;
+        float polarity = 1.0f;
+        bool present = false;
+    };
+    StoredSyncLock storedSyncLock;
+    bool prepared = false; // set by the first prepareToPlay
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.

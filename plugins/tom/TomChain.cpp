@@ -3,39 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-// While "limOn" is off the limiter's own delay lines keep the latency, and the limiter waits at
-// rest so that switching it on starts from unity gain.
-void TomProcessor::holdLimiterAtRest() noexcept
-{
-    limiter.gain = 1.0f;
-    limiter.queueHead = 0;
-    limiter.queueSize = limiter.queue.empty() ? 0 : 1;
-    if (! limiter.queue.empty())
-        limiter.queue[0] = { 1.0f, 0 };
-    limiter.windowIndex = limiter.minIndex = 0;
-    limiter.minimum = 1.0f;
-    limiter.meter.exchange (0.0f);
-}
-
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
 
     // Channels: a mono input becomes a stereo signal; channels beyond the processed ones are silenced.
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int m = std::max (ins, outs);
-    const int N = m < 1 ? 1 : std::min (block.getNumChannels(), m);
-    if (N <= 0 || block.getNumChannels() < N)
+    const int N = prepareChannels (block);
+    if (N <= 0)
         return;
-
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = ins; c < N; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = N; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
 
     updateParameters();
 
@@ -55,20 +30,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float slamAmount = 0.01f * read (values.slam);
 
     // Input trim on every channel of the block.
-    {
-        const float start = inputGain.getCurrentValue();
-        const float end = inputGain.skip (n);
-        if (n > 0 && ! block.hasBeenCleared())
-        {
-            const float delta = (end - start) / (float) n;
-            for (int c = 0; c < block.getNumChannels(); ++c)
-            {
-                float* x = block.getWritePointer (c);
-                for (int i = 0; i < n; ++i)
-                    x[i] *= start + (float) i * delta;
-            }
-        }
-    }
+    applyGainRamp (block, inputGain, n);
 
     meterInput (block, N, n);
 
@@ -80,25 +42,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 
     // Satellite receive.
     const bool satOn = isOn (values.satOn);
-    {
-        const int slot = (int) read (values.satSlot);
-        satSlotIndex.store (slot <= 0 ? 0 : std::min (slot, 8) - 1, std::memory_order_relaxed);
-        if (! satBlock.hasBeenCleared())
-            satBlock.clear();
-        if (satOn)
-        {
-            float* dst = satBlock.getWritePointer (0);
-            readSatellite (segmentBase(), satSlotIndex.load (std::memory_order_relaxed), pos - readDelay, dst, n,
-                           satRead, sampleRate);
-        }
-    }
+    satellite.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     const float roomGain = 1.6f * juce::square (std::clamp (roomAmount, 0.0f, 1.0f));
-    const float cancelAmount = satOn ? std::clamp (0.01f * read (values.satAmount), 0.0f, 1.0f) : 0.0f;
-    canceller[0].amount = canceller[1].amount = cancelAmount;
-
-    const float* sat = satBlock.getReadPointer (0);
-    float* bleedOut[2] = { listenBuffer.getWritePointer (0), listenBuffer.getWritePointer (1) };
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
     //==========================================================================
@@ -107,10 +53,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     {
         for (int c = 0; c < N; ++c)
         {
-            const float d = satInputDelay[c].push (ch[c][i]);
-            const float e = canceller[c].processSample (d, sat[i]);
-            bleedOut[c][i] = bleedMonitorDelay[c].push (d) - e;
-            const float x = sync.alignDelay[c].processSample (e);
+            const float x = sync.alignDelay[c].processSample (satellite.processSample (c, i, ch[c][i]));
             dryOut[c][i] = dryDelay[c].push (x);
             ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
         }
@@ -239,10 +182,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 
     //==========================================================================
     // Second pass: room, sigh, America, Channel, output stage and limiter.
-    const bool channelOn = eqOn && lastChannelAmount > 0.0f;
+    const bool channelOn = eqOn && lastChannelAmount.last > 0.0f;
     const bool americaOn = ameOn && eqOn;
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
+
+    if (! limOn)
+        limiter.holdAtRest();
 
     for (int i = 0; i < n; ++i)
     {
@@ -333,32 +279,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             ch[c][i] = ch[c][i] * level * wet + pan[c] * dryOut[c][i] * dry;
 
         if (limOn)
-        {
             limiter.process (ch, N, i);
-        }
         else
-        {
-            for (int c = 0; c < N; ++c)
-            {
-                auto& d = limiter.delay[c];
-                const int32_t size = (int32_t) d.samples.size();
-                if (size == 0)
-                    continue;
-                d.samples[(size_t) d.writeIndex] = ch[c][i];
-                int32_t r = d.writeIndex - d.delaySamples;
-                if (r < 0)
-                    r += size;
-                ch[c][i] = d.samples[(size_t) r];
-                if (++d.writeIndex >= size)
-                    d.writeIndex = 0;
-            }
-            holdLimiterAtRest();
-        }
+            limiter.delayOnly (ch, N, i);
     }
 
     //==========================================================================
-    listen.setMode ((int) read (values.satListen), satOn);
-    listen.process (block, sat, bleedOut, N, n);
+    satellite.monitor (block, (int) read (values.satListen), satOn, N, n);
 
     flushAll (gateKeyFilter, highPass1, highPass2, bodyBell, nevadaTrough1, nevadaTrough2, nevadaShelf, stickBell,
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,

@@ -1,9 +1,5 @@
 #include "plugins/tom/TomProcessor.h"
 
-#include "engine/helpers/Resources.h"
-
-#include "BinaryData.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,18 +16,6 @@ namespace
 int roundHalfEven (double x) noexcept
 {
     return (int) std::nearbyint (x);
-}
-
-// The chamber response, deciphered once per bundle and kept until it is unloaded.
-const juce::MemoryBlock& chamberResponse()
-{
-    static const juce::MemoryBlock block = []
-    {
-        juce::MemoryBlock b;
-        decipherResource (b, BinaryData::chamber_ir_48_bin, (size_t) BinaryData::chamber_ir_48_binSize);
-        return b;
-    }();
-    return block;
 }
 } // namespace
 
@@ -68,18 +52,8 @@ juce::AudioProcessorEditor* TomProcessor::createEditor()
 
 void TomProcessor::resetChangeRecords() noexcept
 {
-    lastTune = -1.0f;
-    lastBody = 0.0f;
-    lastFlorDepth = -1.0f;
-    lastFlorWidth = -1.0f;
-    lastStick = -1.0f;
-    lastAir = -99.0f;
-    lastAmerica = -1.0f;
-    lastTomType = -1;
-    lastChannelAmount = -1.0f;
-    lastChannelTomType = -1;
-    lastGateKeyFrequency = -1.0f;
-    lastClickHighPass = -1.0f;
+    forgetAll (lastTune, lastTomType, lastBody, lastFlorDepth, lastFlorWidth, lastStick, lastAir, lastAmerica,
+               lastChannelAmount, lastGateKeyFrequency, lastClickHighPass);
 }
 
 void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
@@ -95,8 +69,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     channelEq.reset();
     channelLow.prepare (fs, 90.0f, 5.0f, 80.0f, 0.55f, 0.0f);
     channelStage.prepare (fs);
-    lastChannelAmount = -1.0f;
-    lastChannelTomType = -1;
+    forgetAll (lastChannelAmount, lastTomType);
     channelDc = {};
     channelDc.coefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 5.0 / fs);
 
@@ -133,25 +106,13 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int limiterDelay = limiter.getLatencySamples();
 
     readDelay = std::max (1024, blockSize);
-    satBlock.setSize (1, blockSize);
-    satBlock.clear();
-
-    for (int c = 0; c < 2; ++c)
-    {
-        canceller[c].prepare (fs);
-        satInputDelay[c].prepare (readDelay + 2, readDelay);
-        bleedMonitorDelay[c].prepare (258, 256);
-    }
+    satellite.prepare (fs, blockSize, readDelay);
 
     const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) blockSize, 2 };
     chamber.prepare (processSpec);
-    const auto& response = chamberResponse();
-    loadImpulseResponse (chamber, response.getData(), response.getSize(), 20.0);
-    waitForImpulseResponse (chamber, processSpec);
+    loadChamberResponse (chamber, processSpec, 20.0);
 
-    listen.prepare (fs);
-
-    for (auto* b : { &roomSend, &chamberBuffer, &dryBuffer, &listenBuffer })
+    for (auto* b : { &roomSend, &chamberBuffer, &dryBuffer })
     {
         b->setSize (2, blockSize);
         b->clear();
@@ -172,9 +133,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
 
     sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
-
-    if (hasRestoredSync)
-        applyRestoredSync();
+    applyStoredSyncLock (sync);
 
     prepared = true;
     resetChangeRecords();
@@ -185,15 +144,6 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);
-}
-
-void TomProcessor::applyRestoredSync() noexcept
-{
-    const int maxLag = sync.maxLag;
-    const int lag = std::clamp (roundHalfEven ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
-    sync.analyser.lag.store (lag, std::memory_order_relaxed);
-    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
-    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
 }
 
 void TomProcessor::releaseResources()
@@ -215,28 +165,12 @@ void TomProcessor::releaseResources()
 
 void TomProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-    saveSyncState (state, sync);
-    writeStateTree (state, destData);
+    writeLinkedState (destData, sync);
 }
 
 void TomProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    // Found before the migration rescales anything, restored after it.
-    const auto damaged = nonFiniteParameters (tree);
-    migrateState (tree, "revVolume", "excite", 4.3333335f);
-    restoreDefaults (tree, damaged);
-
-    hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
-    if (hasRestoredSync && prepared)
-        applyRestoredSync();
-
-    parameters.replaceState (tree);
+    readLinkedState (data, sizeInBytes, "revVolume", "excite", 4.3333335f, sync);
 }
 
 //==============================================================================
@@ -246,7 +180,6 @@ void TomProcessor::updateParameters() noexcept
     const float nyq = 0.45f * (float) fs;
     const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
-    const auto changed = [] (float a, float b) { return ! (a == b); };
 
     const int t = (int) read (values.tomType);
     const auto& T = tomTypeTable[std::clamp (t, 0, 2)];
@@ -258,8 +191,8 @@ void TomProcessor::updateParameters() noexcept
     const float air = read (values.air);
     const float americaDb = read (values.america);
 
-    const bool tuneChanged = changed (tune, lastTune);
-    const bool typeChanged = t != lastTomType;
+    const bool tuneChanged = lastTune.update (tune);
+    const bool typeChanged = lastTomType.update ((float) t);
 
     if (tuneChanged || typeChanged)
     {
@@ -277,13 +210,12 @@ void TomProcessor::updateParameters() noexcept
         chamberShare = T.chamberShare();
     }
 
-    if (tuneChanged || changed (body, lastBody) || typeChanged)
-    {
+    if (lastBody.update (body) || tuneChanged || typeChanged)
         bodyBell.setPeak (fs, fit (tune), 1.1f, lin (body));
-        lastBody = body;
-    }
 
-    if (tuneChanged || changed (florDepth, lastFlorDepth) || changed (florWidth, lastFlorWidth) || typeChanged)
+    const bool florDepthChanged = lastFlorDepth.update (florDepth);
+    const bool florWidthChanged = lastFlorWidth.update (florWidth);
+    if (florDepthChanged || florWidthChanged || tuneChanged || typeChanged)
     {
         const float w = std::clamp (0.01f * florWidth, 0.0f, 1.0f);
         const float f1 = fit (T.nevadaFactor() * tune);
@@ -292,47 +224,29 @@ void TomProcessor::updateParameters() noexcept
                                lin (-(0.35f + 0.3f * w) * florDepth));
         const auto m = (float) (nevadaTrough1.coeffs.magnitudeAt (tune, fs) * nevadaTrough2.coeffs.magnitudeAt (tune, fs));
         nevadaShelf.setLowShelf (fs, fit (0.62f * f1), 0.7f, std::clamp (1.0f / std::max (0.05f, m), 1.0f, 8.0f));
-        lastFlorDepth = florDepth;
-        lastFlorWidth = florWidth;
     }
 
-    if (changed (stick, lastStick) || typeChanged)
-    {
+    if (lastStick.update (stick) || typeChanged)
         stickBell.setPeak (fs, fit (T.stickFreq()), 0.8f, lin (stick));
-        lastStick = stick;
-    }
 
-    if (changed (air, lastAir))
-    {
+    if (lastAir.update (air))
         airShelf.setHighShelf (fs, std::min (nyq, 9000.0f), 0.7f, lin (air));
-        lastAir = air;
-    }
 
-    if (changed (americaDb, lastAmerica))
-    {
+    if (lastAmerica.update (americaDb))
         america.setGain (americaDb);
-        lastAmerica = americaDb;
-    }
 
     const float channelAmount = std::clamp (0.01f * read (values.kanava), 0.0f, 1.0f);
-    if (changed (channelAmount, lastChannelAmount) || t != lastChannelTomType)
+    if (lastChannelAmount.update (channelAmount) || typeChanged)
     {
         channelEq.rebuild (channelAmount, fs);
         channelStage.setAmounts (27.090435f * channelAmount, -80.45367f * channelAmount);
         channelLow.setAmount (channelAmount);
-        lastChannelAmount = channelAmount;
-        lastChannelTomType = t;
     }
 
     // Behind change records too, so a steady block builds no coefficients at all.
     const float keyFrequency = tune < 30.0f ? 30.0f : std::min (nyq, tune);
-    if (changed (keyFrequency, lastGateKeyFrequency))
-    {
+    if (lastGateKeyFrequency.update (keyFrequency))
         gateKeyFilter.setBandPass (fs, keyFrequency, 1.0f);
-        lastGateKeyFrequency = keyFrequency;
-    }
-    lastTune = tune;
-    lastTomType = t;
 
     {
         const float range = read (values.gateRange);
@@ -350,11 +264,8 @@ void TomProcessor::updateParameters() noexcept
 
     attackClick.gain = std::clamp (0.01f * read (values.attack), 0.0f, 1.0f) * 1.4f;
     attackClick.drive = lin (std::clamp (read (values.clickDrive), 0.0f, 60.0f));
-    if (changed (1500.0f, lastClickHighPass))
-    {
+    if (lastClickHighPass.update (1500.0f))
         attackClick.setHighPass (1500.0);
-        lastClickHighPass = 1500.0f;
-    }
     attackClick.decayCoeff = onePoleCoefficient (0.0081, attackClick.fs);
 
     comp.amount = read (values.squeeze);

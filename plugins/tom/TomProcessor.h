@@ -10,8 +10,7 @@
 #include "engine/dsp/Keepers.h"
 #include "engine/dsp/RoomReverb.h"
 #include "engine/dsp/TransientStage.h"
-#include "engine/link/LinkSegment.h"
-#include "engine/link/SatelliteCanceller.h"
+#include "engine/link/SatelliteReceiver.h"
 #include "engine/link/SyncEngine.h"
 
 #include <atomic>
@@ -57,13 +56,12 @@ public:
     LookaheadLimiter limiter;
     AttackClick attackClick;
     SyncEngine sync;
-    std::atomic<int32_t> satSlotIndex { 0 };
+    SatelliteReceiver satellite;
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }
     int getGateLookahead() const noexcept { return gateLookaheadSamples; }
     float getChamberShare() const noexcept { return chamberShare; }
-    bool hasRestoredSyncLock() const noexcept { return hasRestoredSync; }
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
@@ -92,16 +90,9 @@ private:
     static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
     static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
-    void applyRestoredSync() noexcept;
     void resetChangeRecords() noexcept;
-    void holdLimiterAtRest() noexcept;
 
     Values values {};
-
-    int32_t restoredSyncLag = 0;
-    float restoredSyncPolarity = 1.0f;
-    bool hasRestoredSync = false;
-    bool prepared = false;
 
     StereoBiquad highPass1, highPass2;
     StereoBiquad bodyBell;
@@ -113,8 +104,6 @@ private:
     ChannelLowControl channelLow;
     ChannelEq channelEq; // bank A before, bank B after the channel shapers
     TransientStage channelStage;
-    float lastChannelAmount = -1.0f;
-    int32_t lastChannelTomType = -1;
 
     struct DcBlocker
     {
@@ -152,33 +141,18 @@ private:
     juce::AudioBuffer<float> chamberBuffer;
     juce::AudioBuffer<float> dryBuffer;
     float chamberShare = 0.36f;
-    SatelliteCanceller canceller[2];
-    DelayLine satInputDelay[2];
-    DelayLine bleedMonitorDelay[2];
     StereoBiquad gateKeyFilter;
     DelayLine gateLookahead[2];
     int32_t gateLookaheadSamples = 1;
-    juce::AudioBuffer<float> satBlock;
-    juce::AudioBuffer<float> listenBuffer;
-    ListenMonitor listen;
     int32_t readDelay = 0;
     DelayLine dryDelay[2];
     juce::LinearSmoothedValue<float> inputGain, outputGain, panLeft, panRight;
 
     // Change records of the parameter update: the values each filter group was last built from.
-    float lastTune = -1.0f;
-    float lastBody = 0.0f;
-    float lastFlorDepth = -1.0f;
-    float lastFlorWidth = -1.0f;
-    float lastStick = -1.0f;
-    float lastAir = -99.0f;
-    float lastAmerica = -1.0f;
-    int32_t lastTomType = -1;
-    float lastGateKeyFrequency = -1.0f;
-    float lastClickHighPass = -1.0f;
+    ChangeRecord lastTune, lastTomType, lastBody, lastFlorDepth, lastFlorWidth, lastStick, lastAir, lastAmerica,
+        lastChannelAmount, lastGateKeyFrequency, lastClickHighPass;
 
     double sampleRate = 44100.0;
-    ChannelReadState satRead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TomProcessor)
 };
