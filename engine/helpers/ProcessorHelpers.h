@@ -14,6 +14,16 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         const juce::String& unitLabel,
                         float defaultValue);
 
+// The same with the range written out: {min, max, step, skew}.
+void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                        float min, float max, float step, float skew, float defaultValue, const char* unitLabel);
+
+// A choice of named items and an on/off switch, version hint 1 like every parameter of the suite.
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex);
+void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         bool defaultValue);
+
 // The parameter value a costly design (filter coefficients, time constants) was last built from.
 // A forgotten record differs from every value, so the next update builds anew.
 struct ChangeRecord

@@ -6,18 +6,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout TomProcessor::createParamete
 
     const auto addFloat = [&layout] (const char* id, const char* name, float min, float max, float step,
                                      float skew, float defaultValue, const char* unit)
-    {
-        addFloatParameter (layout, id, name, juce::NormalisableRange<float> (min, max, step, skew, false),
-                           unit, defaultValue);
-    };
-    const auto addChoice = [&layout] (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
-    {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
-    };
+    { addFloatParameter (layout, id, name, min, max, step, skew, defaultValue, unit); };
+    const auto addChoice = [&layout] (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
+    { addChoiceParameter (layout, id, name, choices, defaultIndex); };
     const auto addSwitch = [&layout] (const char* id, const char* name, bool defaultValue)
-    {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
-    };
+    { addSwitchParameter (layout, id, name, defaultValue); };
 
     addChoice ("tomType", "Tom", { "Rack 1", "Rack 2", "Floor" }, 1);
     addFloat ("input", "Input", -24.0f, 12.0f, 0.01f, 1.0f, 0.0f, "dB");

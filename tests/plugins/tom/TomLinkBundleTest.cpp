@@ -2,7 +2,7 @@
 // maps the same segment with the engine's own code and plays the other parties: a reader of the
 // tom's channel, the snare hub and a satellite transmitter, each at the host's timeline.
 
-#include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
 #include "tests/host/BundlePaths.h"
 
 #include "engine/link/LinkSegment.h"
@@ -24,68 +24,6 @@ constexpr int readDelay = 1024; // every reader's read-behind: max (1024, prepar
 // Host blocks of changing length, each at most the prepared size.
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
-// A snare-like track: a quiet noise bed, then sparse hits (a burst of noise over a 190 Hz body,
-// decaying in a few tens of milliseconds) at uneven spacings.
-std::vector<float> snareTrack (int numSamples, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-
-    for (auto& sample : x)
-        sample = 0.002f * (2.0f * random.nextFloat() - 1.0f);
-
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-
-    for (int hit = (int) (0.5 * sampleRate); hit < numSamples; hit += spacings[k++ % 3])
-    {
-        const float level = 0.4f + 0.4f * random.nextFloat();
-
-        for (int i = 0; i < 4800 && hit + i < numSamples; ++i)
-        {
-            const auto t = (float) i / (float) sampleRate;
-            const auto body = std::sin (2.0f * juce::MathConstants<float>::pi * 190.0f * t);
-            const auto wires = 2.0f * random.nextFloat() - 1.0f;
-            x[(size_t) (hit + i)] += level * std::exp (-t / 0.03f) * (0.5f * wires + 0.5f * body);
-        }
-    }
-
-    return x;
-}
-
-std::vector<float> noise (int numSamples, int seed, float amplitude)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-
-    for (auto& sample : x)
-        sample = amplitude * (2.0f * random.nextFloat() - 1.0f);
-
-    return x;
-}
-
-// The delay (within lo..hi) at which out best matches in, over out[from..to).
-int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi)
-{
-    int best = lo;
-    double bestSum = -1.0e300;
-
-    for (int d = lo; d <= hi; ++d)
-    {
-        double sum = 0.0;
-
-        for (int i = std::max (from, d); i < to; ++i)
-            sum += (double) out[i] * (double) in[i - d];
-
-        if (sum > bestSum)
-        {
-            bestSum = sum;
-            best = d;
-        }
-    }
-
-    return best;
-}
 } // namespace
 
 class TomLink : public ::testing::Test
@@ -151,17 +89,7 @@ protected:
         }
     }
 
-    // A property the tom wrote into its saved state; void when absent.
-    juce::var savedProperty (const char* name)
-    {
-        const auto chunk = BundleHost::pluginChunkOf (tom->saveState());
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-        if (xml == nullptr || ! xml->hasAttribute (name))
-            return {};
-
-        return xml->getStringAttribute (name);
-    }
+    juce::var savedProperty (const char* name) { return ::savedProperty (*tom, name); }
 
     std::unique_ptr<BundleHost> tom;
     juce::int64 timelineStart = 0;
@@ -257,7 +185,7 @@ TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
 {
     const int maxLag = 240; // 5 ms
     const int length = (int) (12.0 * sampleRate);
-    const auto snare = snareTrack (length, 5);
+    const auto snare = snareTrack (length, 5, sampleRate);
 
     // Positive: the tom's microphone hears each hit after the snare's.
     const int lags[] = { 37, -50 };
