@@ -1,100 +1,30 @@
 // The whole tom processor in-process on 60 s of synthetic tom hits at 48 kHz stereo.
-// Read "x realtime" from the counters: seconds of audio processed per second of wall time.
 
+#include "bench/ProcessorBench.h"
 #include "plugins/tom/TomProcessor.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <memory>
-#include <vector>
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr double seconds = 60.0;
-
-// Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
-std::vector<float> makeHits (int channel)
+// Four toms of different pitch and strength, eight hits a second.
+const processorBench::Recording& toms()
 {
-    std::vector<float> x ((size_t) (seconds * fs));
-    juce::Random random (1 + channel);
-    const double pitches[4] = { 140.0, 110.0, 82.0, 65.0 };
-    const auto hitLength = (size_t) (0.45 * fs);
-    int hit = 0;
-
-    for (size_t start = 0; start + hitLength < x.size(); start += (size_t) (0.125 * fs), ++hit)
-    {
-        const double f = pitches[hit % 4];
-        const double a = 0.3 + 0.6 * ((hit * 7) % 5) / 4.0;
-        double phase = 0.0;
-        for (size_t i = 0; i < hitLength; ++i)
-        {
-            const double t = (double) i / fs;
-            phase += 2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.2 * std::exp (-t / 0.03)) / fs;
-            x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / 0.1)
-                                          + 0.4 * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-t / 0.004)));
-        }
-    }
-
-    for (auto& v : x)
-        v += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-    return x;
+    static const auto hits = processorBench::record ({ { 140.0, 110.0, 82.0, 65.0 }, 0.125, 0.1, 0.004, 0.4 });
+    return hits;
 }
 
-void setParameter (TomProcessor& tom, const char* id, float value)
+void tomDefaults (benchmark::State& state)
 {
-    auto* p = tom.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    processorBench::run<TomProcessor> (state, toms(), {});
 }
 
-void runTom (benchmark::State& state, bool everythingOn)
+void tomEverythingOn (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const int blockSize = (int) state.range (0);
-
-    static const std::vector<float> source[2] = { makeHits (0), makeHits (1) };
-
-    auto tom = std::make_unique<TomProcessor>();
-    if (everythingOn)
-    {
-        for (auto* id : { "eqOn", "gateOn", "dynOn", "transOn", "revOn", "satOn", "syncOn", "limOn", "nevadaOn",
-                          "stickOn", "ameOn" })
-            setParameter (*tom, id, 1.0f);
-        setParameter (*tom, "revGate", 120.0f);
-        setParameter (*tom, "orgasm", 60.0f);
-        setParameter (*tom, "kanava", 100.0f);
-        setParameter (*tom, "satListen", 2.0f);
-    }
-    tom->prepareToPlay (fs, blockSize);
-
-    std::vector<float> work[2] = { source[0], source[1] };
-    juce::MidiBuffer midi;
-    const auto total = work[0].size();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work[0] = source[0];
-        work[1] = source[1];
-        state.ResumeTiming();
-
-        for (size_t start = 0; start < total; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, total - start);
-            float* channels[2] = { work[0].data() + start, work[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            tom->processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (work[0].data());
-    }
-
-    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    processorBench::Settings everything { { "revGate", 120.0f }, { "orgasm", 60.0f }, { "kanava", 100.0f }, { "satListen", 2.0f } };
+    for (auto* id : { "eqOn", "gateOn", "dynOn", "transOn", "revOn", "satOn", "syncOn", "limOn", "nevadaOn", "stickOn", "ameOn" })
+        everything.emplace_back (id, 1.0f);
+    processorBench::run<TomProcessor> (state, toms(), everything);
 }
-
-void tomDefaults (benchmark::State& state) { runTom (state, false); }
-void tomEverythingOn (benchmark::State& state) { runTom (state, true); }
 } // namespace
 
-BENCHMARK (tomDefaults)->Arg (64)->Arg (512)->Iterations (2)->UseRealTime()->Unit (benchmark::kSecond);
-BENCHMARK (tomEverythingOn)->Arg (64)->Arg (512)->Iterations (2)->UseRealTime()->Unit (benchmark::kSecond);
+PROCESSOR_BENCHMARK (tomDefaults);
+PROCESSOR_BENCHMARK (tomEverythingOn);

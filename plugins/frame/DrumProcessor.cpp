@@ -202,7 +202,12 @@ void DrumProcessor::loadChamberResponse (juce::dsp::Convolution& convolution, co
         return b;
     }();
 
-    loadImpulseResponse (convolution, response.getData(), response.getSize(), fadeMs);
+    // A convolution that already holds the response rebuilt it for the new spec in its prepare.
+    // Loading it again would swap in an identical engine at some later block, crossfading away
+    // the tail of whatever was playing by then.
+    if (convolution.getCurrentIRSize() < 1000)
+        loadImpulseResponse (convolution, response.getData(), response.getSize(), fadeMs);
+
     waitForImpulseResponse (convolution, spec);
 }
 

@@ -85,7 +85,8 @@ protected:
     static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept;
 
     // The embedded chamber response, deciphered once per bundle, loaded into a prepared
-    // convolution with a fade-in of fadeMs; waits until it is in use (at most 3 s).
+    // convolution with a fade-in of fadeMs (once: later prepares keep it); waits until it is in
+    // use (at most 3 s).
     static void loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs);
 
     // The state of a processor on the link: the "PARAMS" tree at version 4, with the sync lock
