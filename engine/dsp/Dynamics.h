@@ -227,6 +227,18 @@ struct PeakCompressor
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
+
+    // The parallel "Slam": a compressed copy of sample i of one or two channels, scaled by
+    // amount x 0.7, is added to them.
+    void addParallel (float* const* channels, int numChannels, int i, float amount) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+        float copy[2] { channels[0][i], n > 1 ? channels[1][i] : 0.0f };
+        float* copyPointers[2] = { &copy[0], &copy[1] };
+        process (copyPointers, n, 0);
+        for (int c = 0; c < n; ++c)
+            channels[c][i] += copy[c] * amount * 0.7f;
+    }
 };
 
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time

@@ -77,3 +77,12 @@ struct RoomReverb
     static int lineLength (double sampleRate, int side, int stage, int line) noexcept;
     static int preDelayLength (double sampleRate) noexcept;
 };
+
+// The width of a stereo room return: its side signal scaled by width (1 leaves it as it is).
+inline void applyRoomWidth (float (&r)[2], float width) noexcept
+{
+    const float mid = (r[0] + r[1]) * 0.5f;
+    const float side = (r[0] - r[1]) * 0.5f * width;
+    r[0] = mid + side;
+    r[1] = mid - side;
+}

@@ -1,6 +1,8 @@
 #include "plugins/frame/DrumProcessor.h"
 
+#include "engine/dsp/Dynamics.h"
 #include "engine/helpers/Resources.h"
+#include "engine/link/SatelliteCanceller.h"
 
 #include "BinaryData.h"
 
@@ -24,6 +26,13 @@ DrumProcessor::DrumProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
 }
 
 DrumProcessor::~DrumProcessor() = default;
+
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
+}
 
 juce::AudioProcessorParameter* DrumProcessor::getBypassParameter() const
 {
@@ -211,16 +220,42 @@ void DrumProcessor::loadChamberResponse (juce::dsp::Convolution& convolution, co
     waitForImpulseResponse (convolution, spec);
 }
 
-void DrumProcessor::writeLinkedState (juce::MemoryBlock& destData, const SyncEngine& sync)
+void DrumProcessor::prepareLevels (double sampleRate, float inputDb, float outputDb, bool limOn) noexcept
+{
+    const int steps = (int) std::floor (0.02 * sampleRate);
+    inputGain.reset (steps);
+    outputGain.reset (steps);
+    setLevelTargets (inputDb, outputDb, limOn);
+    inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+}
+
+void DrumProcessor::setLevelTargets (float inputDb, float outputDb, bool limOn) noexcept
+{
+    inputGain.setTargetValue (dynamics::fromDb (inputDb));
+    outputGain.setTargetValue (limOn ? dynamics::fromDb (outputDb) : 1.0f);
+}
+
+void DrumProcessor::finishLinkedPrepare (SyncEngine& sync, int readDelay, int chainLatency)
+{
+    applyStoredSyncLock (sync);
+    prepared = true;
+
+    const int latency = chainLatency + sync.maxLag + readDelay + SatelliteCanceller::blockSize;
+    setLatencySamples (latency);
+    prepareBypass (latency, blockSize);
+}
+
+void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty ("versio", 4, nullptr);
-    saveSyncState (state, sync);
+    if (linkedState.sync != nullptr)
+        saveSyncState (state, *linkedState.sync);
     writeStateTree (state, destData);
 }
 
-void DrumProcessor::readLinkedState (const void* data, int sizeInBytes, const char* idA, const char* idB, float factor,
-                                     SyncEngine& sync)
+void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto tree = readStateTree (data, sizeInBytes);
     if (! tree.isValid())
@@ -228,12 +263,15 @@ void DrumProcessor::readLinkedState (const void* data, int sizeInBytes, const ch
 
     // Found before the migration rescales anything, restored after it.
     const auto damaged = nonFiniteParameters (tree);
-    migrateState (tree, idA, idB, factor);
+    migrateState (tree, linkedState.idA, linkedState.idB, linkedState.factor);
     restoreDefaults (tree, damaged);
 
-    storedSyncLock.present = loadSyncState (tree, storedSyncLock.lag48, storedSyncLock.polarity);
-    if (prepared)
-        applyStoredSyncLock (sync);
+    if (linkedState.sync != nullptr)
+    {
+        storedSyncLock.present = loadSyncState (tree, storedSyncLock.lag48, storedSyncLock.polarity);
+        if (prepared)
+            applyStoredSyncLock (*linkedState.sync);
+    }
 
     parameters.replaceState (tree);
 }

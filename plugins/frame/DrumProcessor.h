@@ -46,6 +46,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The saved state: see LinkedState.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     // Main input and output each mono or stereo, but never stereo in to mono out.
     static bool isMonoOrStereoLayout (const BusesLayout& layouts);
 
@@ -66,6 +70,11 @@ public:
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
 
 protected:
+    // A parameter's value as the audio thread reads it; the id must exist.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
+
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
@@ -84,21 +93,37 @@ protected:
     // samples on (the input trim's 20 ms ramps).
     static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept;
 
+    // The input trim and the output level as linear gains on 20 ms ramps; the level stays at unity
+    // while the limiter switch, which carries the whole output stage, is off. prepareLevels puts
+    // both at their targets at once.
+    void prepareLevels (double sampleRate, float inputDb, float outputDb, bool limOn) noexcept;
+    void setLevelTargets (float inputDb, float outputDb, bool limOn) noexcept;
+    juce::LinearSmoothedValue<float> inputGain, outputGain;
+
     // The embedded chamber response, deciphered once per bundle, loaded into a prepared
     // convolution with a fade-in of fadeMs (once: later prepares keep it); waits until it is in
     // use (at most 3 s).
     static void loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs);
 
+    // The end of a linked processor's prepareToPlay, once its sync engine is prepared: the lock of
+    // the last restored state, if any, and the latency of the chain's own delays (chainLatency)
+    // plus the alignment's reach, the read-behind and the bleed canceller's block, reported and
+    // kept by the bypass.
+    void finishLinkedPrepare (SyncEngine& sync, int readDelay, int chainLatency);
+
     // The state of a processor on the link: the "PARAMS" tree at version 4, with the sync lock
-    // while the analyser holds one.
-    void writeLinkedState (juce::MemoryBlock& destData, const SyncEngine& sync);
+    // while the analyser holds one. A restored state is migrated from older versions (migration),
+    // values that are not finite go back to their defaults, and the sync lock it carries locks the
+    // analyser at once when prepared (and again at every prepare). Rejected data changes nothing.
+    struct LinkedState
+    {
+        SyncEngine* sync = nullptr;
+        const char* idA = nullptr; // see migrateState
+        const char* idB = nullptr;
+        float factor = 1.0f;
+    };
+    void setLinkedState (const LinkedState& format) noexcept { linkedState = format; }
 
-    // Restores such a state: migrates it from older versions (idA, idB, factor), puts values that
-    // are not finite back to their defaults and keeps the sync lock it carries, which locks the
-    // analyser now when prepared (prepareToPlay applies it again). Rejected data changes nothing.
-    void readLinkedState (const void* data, int sizeInBytes, const char* idA, const char* idB, float factor, SyncEngine& sync);
-
-    // From prepareToPlay, once the engine is prepared: the lock of the last restored state, if any.
     void applyStoredSyncLock (SyncEngine& sync) noexcept;
 
     struct StoredSyncLock
@@ -132,6 +157,7 @@ private:
     int hostOffset = 0;
 
     std::atomic<float>* bypassValue = nullptr;
+    LinkedState linkedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumProcessor)
 };

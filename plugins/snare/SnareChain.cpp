@@ -101,13 +101,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
 
         // The parallel Slam copy works whatever the switches say.
         if (slamAmount > 0.0f)
-        {
-            float copy[2] { ch[0][i], P > 1 ? ch[1][i] : 0.0f };
-            float* copyPointers[2] = { &copy[0], &copy[1] };
-            slamComp.process (copyPointers, P, 0);
-            for (int c = 0; c < P; ++c)
-                ch[c][i] += copy[c] * slamAmount * 0.7f;
-        }
+            slamComp.addParallel (ch, P, i, slamAmount);
     }
 
     //==========================================================================
@@ -160,12 +154,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
                        + chamberShare * chamberOut[c][i];
 
             if (P == 2)
-            {
-                const float mid = (r[0] + r[1]) * 0.5f;
-                const float side = (r[0] - r[1]) * 0.5f * width;
-                r[0] = mid + side;
-                r[1] = mid - side;
-            }
+                applyRoomWidth (r, width);
 
             for (int c = 0; c < P; ++c)
                 ch[c][i] += r[c] * roomLevel * gate;

@@ -44,13 +44,7 @@ EqCoefficients designEq (const EqSettings& s, double fs) noexcept
 //==============================================================================
 HalvoSnareProcessor::HalvoSnareProcessor() : DrumProcessor (createParameterLayout())
 {
-    const auto get = [this] (const char* id)
-    {
-        auto* v = parameters.getRawParameterValue (id);
-        jassert (v != nullptr);
-        return v;
-    };
-
+    const auto get = [this] (const char* id) { return rawValue (id); };
     values = { get ("input"), get ("bleed"), get ("america"), get ("lowFreq"), get ("lowGain"),
                get ("florFreq"), get ("florDepth"), get ("florSteep"), get ("florTail"), get ("hiFreq"),
                get ("hiWidth"), get ("hiGain"), get ("excite"), get ("shelfFreq"), get ("shelfGain"),
@@ -61,6 +55,8 @@ HalvoSnareProcessor::HalvoSnareProcessor() : DrumProcessor (createParameterLayou
                get ("satAmount"), get ("satListen"), get ("eqOn"), get ("dynOn"), get ("transOn"),
                get ("revOn"), get ("satOn"), get ("syncOn"), get ("limOn"), get ("florOn"), get ("crackOn"),
                get ("ameOn"), get ("hiDynOn") };
+
+    setLinkedState ({ &sync, "revVolume", "excite", 3.3f });
 
     floridaMatch.minGain = 1.0f;
     floridaMatch.maxGain = 4.0f;
@@ -147,22 +143,13 @@ void HalvoSnareProcessor::prepareToPlay (double fs, int samplesPerBlock)
         b->clear();
     }
 
-    const int rampSteps = (int) std::floor (0.02 * fs);
-    inputGain.reset (rampSteps);
-    outputGain.reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    prepareLevels (fs, read (values.input), read (values.output), isOn (values.limOn));
 
     forgetDesigns();
     updateParameters();
 
     sync.prepare (blockSize, readDelay, 0, true, fs, SyncBand { 100.0f, 1500.0f }, 5.0f);
-    applyStoredSyncLock (sync);
-    prepared = true;
-
-    const int latency = limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
+    finishLinkedPrepare (sync, readDelay, limiter.getLatencySamples());
 }
 
 void HalvoSnareProcessor::releaseResources()
@@ -173,16 +160,6 @@ void HalvoSnareProcessor::releaseResources()
     chamber.reset();
     limiter.reset();
     transient.reset();
-}
-
-void HalvoSnareProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    writeLinkedState (destData, sync);
-}
-
-void HalvoSnareProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    readLinkedState (data, sizeInBytes, "revVolume", "excite", 3.3f, sync);
 }
 
 //==============================================================================
@@ -242,6 +219,5 @@ void HalvoSnareProcessor::updateParameters() noexcept
     roomGate.setHold (read (values.revGate));
     ducker.amount = 20.0f * std::clamp (read (values.bleed) * 0.01f, 0.0f, 1.0f);
     limiter.ceiling = dynamics::fromDb (read (values.ceiling));
-    inputGain.setTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    setLevelTargets (read (values.input), read (values.output), isOn (values.limOn));
 }

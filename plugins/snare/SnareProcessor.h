@@ -59,9 +59,6 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
@@ -102,9 +99,6 @@ private:
         std::atomic<float>* hiDynOn;
     };
 
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
     void forgetDesigns() noexcept;
 
     Values values {};
@@ -128,7 +122,6 @@ private:
     juce::AudioBuffer<float> roomSendBuffer, chamberBuffer, dryBuffer;
     float chamberShare = 0.3f; // the chamber's part of the room return
     int32_t readDelay = 1024;
-    juce::LinearSmoothedValue<float> inputGain, outputGain;
 
     // What the designs were last built from.
     EqSettings eqCache;

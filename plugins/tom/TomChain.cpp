@@ -111,13 +111,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             comp.process (ch, N, i);
 
         if (slamAmount > 0.0f)
-        {
-            float s[2] { ch[0][i], N > 1 ? ch[1][i] : 0.0f };
-            float* sp[2] = { &s[0], &s[1] };
-            slamComp.process (sp, N, 0);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] += s[c] * slamAmount * 0.7f;
-        }
+            slamComp.addParallel (ch, N, i, slamAmount);
 
         if (transOn)
         {
@@ -217,12 +211,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                        + chamberShare * chamberOut[c][i] * 1.6f;
 
             if (N == 2)
-            {
-                const float mid = (r[0] + r[1]) * 0.5f;
-                const float side = (r[0] - r[1]) * 0.5f * width;
-                r[0] = mid + side;
-                r[1] = mid - side;
-            }
+                applyRoomWidth (r, width);
 
             for (int c = 0; c < N; ++c)
                 ch[c][i] += r[c] * roomGain * gateGain;

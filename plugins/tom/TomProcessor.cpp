@@ -21,13 +21,7 @@ int roundHalfEven (double x) noexcept
 
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
-    const auto get = [this] (const char* id)
-    {
-        auto* v = parameters.getRawParameterValue (id);
-        jassert (v != nullptr);
-        return v;
-    };
-
+    const auto get = [this] (const char* id) { return rawValue (id); };
     values = { get ("tomType"), get ("input"), get ("bleed"), get ("gateThr"), get ("gateTail"),
                get ("gateRange"), get ("gateHold"), get ("tune"), get ("body"), get ("florDepth"),
                get ("florWidth"), get ("stick"), get ("attack"), get ("clickDrive"), get ("excite"),
@@ -38,6 +32,8 @@ TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
                get ("satListen"), get ("eqOn"), get ("gateOn"), get ("dynOn"), get ("transOn"),
                get ("revOn"), get ("satOn"), get ("syncOn"), get ("limOn"), get ("nevadaOn"),
                get ("stickOn"), get ("ameOn") };
+
+    setLinkedState ({ &sync, "revVolume", "excite", 4.3333335f });
 
     nevadaKeeper.minGain = 1.0f;
     nevadaKeeper.maxGain = 4.0f;
@@ -126,24 +122,19 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
         dryDelay[c].prepare (gateLookaheadSamples + dryLimiterDelay + 2, gateLookaheadSamples);
     }
 
+    prepareLevels (fs, read (values.input), read (values.output), isOn (values.limOn));
     const int rampSteps = (int) std::floor (0.02 * fs);
-    for (auto* ramp : { &inputGain, &outputGain, &panLeft, &panRight })
-        ramp->reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    panLeft.reset (rampSteps);
+    panRight.reset (rampSteps);
 
     sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
-    applyStoredSyncLock (sync);
 
-    prepared = true;
     resetChangeRecords();
     updateParameters();
     panLeft.setCurrentAndTargetValue (panLeft.getTargetValue());
     panRight.setCurrentAndTargetValue (panRight.getTargetValue());
 
-    const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
+    finishLinkedPrepare (sync, readDelay, limiterDelay + gateLookaheadSamples);
 }
 
 void TomProcessor::releaseResources()
@@ -161,16 +152,6 @@ void TomProcessor::releaseResources()
     hitStage.reset();
     for (auto& line : dryDelay)
         line.clear();
-}
-
-void TomProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    writeLinkedState (destData, sync);
-}
-
-void TomProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    readLinkedState (data, sizeInBytes, "revVolume", "excite", 4.3333335f, sync);
 }
 
 //==============================================================================
@@ -287,10 +268,8 @@ void TomProcessor::updateParameters() noexcept
 
     limiter.ceiling = lin (read (values.ceiling));
 
-    inputGain.setTargetValue (lin (read (values.input)));
-
     const bool limOn = isOn (values.limOn);
-    outputGain.setTargetValue (limOn ? lin (read (values.output)) : 1.0f);
+    setLevelTargets (read (values.input), read (values.output), limOn);
 
     const double quarterPi = juce::MathConstants<double>::pi / 4.0;
     const double angle = limOn ? ((double) std::clamp (0.01f * read (values.pan), -1.0f, 1.0f) + 1.0) * quarterPi

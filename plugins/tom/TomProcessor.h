@@ -46,9 +46,6 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
@@ -86,9 +83,6 @@ private:
         std::atomic<float>* syncOn; std::atomic<float>* limOn; std::atomic<float>* nevadaOn;
         std::atomic<float>* stickOn; std::atomic<float>* ameOn;
     };
-
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     void resetChangeRecords() noexcept;
 
@@ -146,7 +140,7 @@ private:
     int32_t gateLookaheadSamples = 1;
     int32_t readDelay = 0;
     DelayLine dryDelay[2];
-    juce::LinearSmoothedValue<float> inputGain, outputGain, panLeft, panRight;
+    juce::LinearSmoothedValue<float> panLeft, panRight;
 
     // Change records of the parameter update: the values each filter group was last built from.
     ChangeRecord lastTune, lastTomType, lastBody, lastFlorDepth, lastFlorWidth, lastStick, lastAir, lastAmerica,

@@ -332,7 +332,7 @@ void expectBypassIsTheDelayedInput (BundleHost& host)
 void expectMigration (BundleHost& host, const ParameterTable& table, const char* idA, float storedA, const char* idB,
                       float storedB, const std::vector<MigrationCase>& cases)
 {
-    const juce::String a (idA), b (idB);
+    const juce::String a (idA != nullptr ? idA : ""), b (idB);
 
     for (const auto& c : cases)
     {
@@ -346,7 +346,10 @@ void expectMigration (BundleHost& host, const ParameterTable& table, const char*
             tree.setAttribute ("versio", c.versio);
 
         host.loadPluginChunk (chunkOf (tree));
-        EXPECT_NEAR (host.getParameter (a), normalised (table.rowOf (a), c.a), 1.0e-5f);
+        if (a.isNotEmpty())
+        {
+            EXPECT_NEAR (host.getParameter (a), normalised (table.rowOf (a), c.a), 1.0e-5f);
+        }
         EXPECT_NEAR (host.getParameter (b), normalised (table.rowOf (b), c.b), 1.0e-5f);
 
         // Nothing else moves.

@@ -100,7 +100,7 @@ void expectNoNonFiniteOutputFromStates (BundleHost& host, const ParameterTable& 
 void expectBypassIsTheDelayedInput (BundleHost& host);
 
 // Old states: idA and idB stored as storedA and storedB under each "versio" (0: none stored)
-// read back as the case's plain values, and every other parameter at its default.
+// read back as the case's plain values, and every other parameter at its default. idA may be null.
 struct MigrationCase
 {
     int versio;
