@@ -1,22 +1,55 @@
 #pragma once
 
-// A whole processor of the suite in-process on 60 s of synthetic drum hits at 48 kHz stereo, in
-// host blocks of state.range (0) samples. Read "x realtime" from the counters: seconds of audio
-// processed per second of wall time.
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
-namespace processorBench
+// Whole processors in-process: the stereo source in host blocks of state.range (0) samples,
+// reported as "x realtime", seconds of audio processed per second of wall time.
+namespace processorbench
 {
 constexpr double fs = 48000.0;
-constexpr double seconds = 60.0;
+
+inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    auto* p = parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// The processor must be prepared for the block size already.
+inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2])
+{
+    const int blockSize = (int) state.range (0);
+    std::vector<float> work[2] = { source[0], source[1] };
+    juce::MidiBuffer midi;
+    const auto total = work[0].size();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work[0] = source[0];
+        work[1] = source[1];
+        state.ResumeTiming();
+
+        for (size_t start = 0; start < total; start += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, total - start);
+            float* channels[2] = { work[0].data() + start, work[1].data() + start };
+            juce::AudioBuffer<float> buffer (channels, 2, n);
+            processor.processBlock (buffer, midi);
+        }
+        benchmark::DoNotOptimize (work[0].data());
+    }
+
+    const double seconds = (double) total / fs;
+    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
 
 // How the hits of one drum sound: four pitches in turn, one hit every `spacing` seconds, each a
 // decaying sine with a short pitch drop and a noise burst, over a faint noise bed.
@@ -29,12 +62,7 @@ struct HitShape
     double noiseLevel;
 };
 
-struct Recording
-{
-    std::vector<float> channel[2];
-};
-
-inline std::vector<float> makeHits (const HitShape& shape, int channel)
+inline std::vector<float> makeHits (const HitShape& shape, int channel, double seconds)
 {
     std::vector<float> x ((size_t) (seconds * fs));
     juce::Random random (1 + channel);
@@ -51,7 +79,8 @@ inline std::vector<float> makeHits (const HitShape& shape, int channel)
             const double t = (double) i / fs;
             phase += 2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.2 * std::exp (-t / 0.03)) / fs;
             x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / shape.bodyDecay)
-                                          + shape.noiseLevel * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-t / shape.noiseDecay)));
+                                          + shape.noiseLevel * (random.nextFloat() * 2.0f - 1.0f)
+                                                * std::exp (-t / shape.noiseDecay)));
         }
     }
 
@@ -60,53 +89,18 @@ inline std::vector<float> makeHits (const HitShape& shape, int channel)
     return x;
 }
 
-inline Recording record (const HitShape& shape)
-{
-    return { { makeHits (shape, 0), makeHits (shape, 1) } };
-}
-
 // Plain values, as the editor's knobs set them.
 using Settings = std::vector<std::pair<const char*, float>>;
 
+// A new processor with the settings, prepared for the benchmark's block size, on the source.
 template <typename Processor>
-void run (benchmark::State& state, const Recording& source, const Settings& settings)
+void runWith (benchmark::State& state, const std::vector<float> (&source)[2], const Settings& settings)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int blockSize = (int) state.range (0);
-
     auto processor = std::make_unique<Processor>();
     for (const auto& [id, value] : settings)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-    processor->prepareToPlay (fs, blockSize);
-
-    std::vector<float> work[2] = { source.channel[0], source.channel[1] };
-    juce::MidiBuffer midi;
-    const auto total = work[0].size();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work[0] = source.channel[0];
-        work[1] = source.channel[1];
-        state.ResumeTiming();
-
-        for (size_t start = 0; start < total; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, total - start);
-            float* channels[2] = { work[0].data() + start, work[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            processor->processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (work[0].data());
-    }
-
-    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+        setParameter (processor->parameters, id, value);
+    processor->prepareToPlay (fs, (int) state.range (0));
+    run (state, *processor, source);
 }
-} // namespace processorBench
-
-// Defaults and everything on, each at host blocks of 64 and 512 samples.
-#define PROCESSOR_BENCHMARK(name) \
-    BENCHMARK (name)->Arg (64)->Arg (512)->Iterations (2)->UseRealTime()->Unit (benchmark::kSecond)
+} // namespace processorbench

@@ -1,30 +1,57 @@
 // The whole tom processor in-process on 60 s of synthetic tom hits at 48 kHz stereo.
+// Read "x realtime" from the counters: seconds of audio processed per second of wall time.
 
-#include "bench/ProcessorBench.h"
 #include "plugins/tom/TomProcessor.h"
+
+#include "ProcessorBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
-// Four toms of different pitch and strength, eight hits a second.
-const processorBench::Recording& toms()
+using processorbench::fs;
+constexpr double seconds = 60.0;
+
+// Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
+std::vector<float> makeHits (int channel)
 {
-    static const auto hits = processorBench::record ({ { 140.0, 110.0, 82.0, 65.0 }, 0.125, 0.1, 0.004, 0.4 });
-    return hits;
+    return processorbench::makeHits ({ { 140.0, 110.0, 82.0, 65.0 }, 0.125, 0.1, 0.004, 0.4 }, channel, seconds);
 }
 
-void tomDefaults (benchmark::State& state)
+void setParameter (TomProcessor& tom, const char* id, float value)
 {
-    processorBench::run<TomProcessor> (state, toms(), {});
+    processorbench::setParameter (tom.parameters, id, value);
 }
 
-void tomEverythingOn (benchmark::State& state)
+void runTom (benchmark::State& state, bool everythingOn)
 {
-    processorBench::Settings everything { { "revGate", 120.0f }, { "orgasm", 60.0f }, { "kanava", 100.0f }, { "satListen", 2.0f } };
-    for (auto* id : { "eqOn", "gateOn", "dynOn", "transOn", "revOn", "satOn", "syncOn", "limOn", "nevadaOn", "stickOn", "ameOn" })
-        everything.emplace_back (id, 1.0f);
-    processorBench::run<TomProcessor> (state, toms(), everything);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int blockSize = (int) state.range (0);
+
+    static const std::vector<float> source[2] = { makeHits (0), makeHits (1) };
+
+    auto tom = std::make_unique<TomProcessor>();
+    if (everythingOn)
+    {
+        for (auto* id : { "eqOn", "gateOn", "dynOn", "transOn", "revOn", "satOn", "syncOn", "limOn", "nevadaOn",
+                          "stickOn", "ameOn" })
+            setParameter (*tom, id, 1.0f);
+        setParameter (*tom, "revGate", 120.0f);
+        setParameter (*tom, "orgasm", 60.0f);
+        setParameter (*tom, "kanava", 100.0f);
+        setParameter (*tom, "satListen", 2.0f);
+    }
+    tom->prepareToPlay (fs, blockSize);
+    processorbench::run (state, *tom, source);
 }
+
+void tomDefaults (benchmark::State& state) { runTom (state, false); }
+void tomEverythingOn (benchmark::State& state) { runTom (state, true); }
 } // namespace
 
-PROCESSOR_BENCHMARK (tomDefaults);
-PROCESSOR_BENCHMARK (tomEverythingOn);
+BENCHMARK (tomDefaults)->Arg (64)->Arg (512)->Iterations (2)->UseRealTime()->Unit (benchmark::kSecond);
+BENCHMARK (tomEverythingOn)->Arg (64)->Arg (512)->Iterations (2)->UseRealTime()->Unit (benchmark::kSecond);

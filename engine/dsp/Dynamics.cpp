@@ -122,23 +122,5 @@ void LookaheadLimiter::reset() noexcept
         d.writeIndex = 0;
     }
 
-    restGain();
-}
-
-void LookaheadLimiter::holdAtRest() noexcept
-{
-    restGain();
-    meter.exchange (0.0f);
-}
-
-void LookaheadLimiter::restGain() noexcept
-{
-    // A window full of 1.0 is one entry: equal older values never matter to the minimum.
-    queueHead = 0;
-    queueSize = queue.empty() ? 0 : 1;
-    if (! queue.empty())
-        queue[0] = { 1.0f, 0 };
-    windowIndex = minIndex = 0;
-    minimum = 1.0f;
-    gain = 1.0f;
+    holdAtRest();
 }

@@ -344,30 +344,6 @@ struct LookaheadLimiter
 
     int getLatencySamples() const noexcept { return windowLength; }
 
-    // While the owner's limiter switch is off: the gain waits at unity with a window of unity
-    // targets, so switching on starts from rest; the delay lines keep their contents.
-    void holdAtRest() noexcept;
-
-    // Switched off, a sample only passes the lookahead delay, so the latency stays the same.
-    void delayOnly (float* const* channels, int numChannels, int i) noexcept
-    {
-        const int n = std::min (numChannels, 2);
-        for (int c = 0; c < n; ++c)
-        {
-            auto& d = delay[c];
-            const int32_t size = (int32_t) d.samples.size();
-            if (size == 0)
-                continue;
-            d.samples[(size_t) d.writeIndex] = channels[c][i];
-            int32_t r = d.writeIndex - d.delaySamples;
-            if (r < 0)
-                r += size;
-            channels[c][i] = d.samples[(size_t) r];
-            if (++d.writeIndex >= size)
-                d.writeIndex = 0;
-        }
-    }
-
     void process (float* const* channels, int numChannels, int i) noexcept
     {
         const int n = std::min (numChannels, 2);
@@ -401,9 +377,45 @@ struct LookaheadLimiter
         meter.exchange (dynamics::toDb (gain, -60.0f));
     }
 
-private:
-    void restGain() noexcept;
+    // The switched-off limiter: the samples still pass the lookahead delay, so the latency never
+    // changes with the switch, and the gain waits at rest, so switching on starts from unity.
+    void processAtRest (float* const* channels, int numChannels, int i) noexcept
+    {
+        const int n = std::min (numChannels, 2);
 
+        for (int c = 0; c < n; ++c)
+        {
+            auto& d = delay[c];
+            const int32_t size = (int32_t) d.samples.size();
+            if (size == 0)
+                continue;
+            d.samples[(size_t) d.writeIndex] = channels[c][i];
+            int32_t r = d.writeIndex - d.delaySamples;
+            if (r < 0)
+                r += size;
+            channels[c][i] = d.samples[(size_t) r];
+            if (++d.writeIndex >= size)
+                d.writeIndex = 0;
+        }
+
+        holdAtRest();
+    }
+
+    // Unity gain and a window of unity targets (a window full of 1.0 is one entry: equal older
+    // values never matter to the minimum); the published reduction reads 0.
+    void holdAtRest() noexcept
+    {
+        gain = 1.0f;
+        queueHead = 0;
+        queueSize = queue.empty() ? 0 : 1;
+        if (! queue.empty())
+            queue[0] = { 1.0f, 0 };
+        windowIndex = minIndex = 0;
+        minimum = 1.0f;
+        meter.exchange (0.0f);
+    }
+
+private:
     void pushTarget (float target) noexcept
     {
         if (queue.empty())

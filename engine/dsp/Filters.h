@@ -127,6 +127,13 @@ struct RoomHighPass
     void flushDenormals() noexcept { first.flushDenormals(); second.flushDenormals(); }
 };
 
+// A design frequency kept within 20 Hz .. 0.45 fs (the lower bound wins at very low rates).
+inline float fitFrequency (float f, double fs) noexcept
+{
+    const float limit = 0.45f * (float) fs;
+    return f < 20.0f ? 20.0f : (f < limit ? f : limit);
+}
+
 // The Q values of a 4th-order Butterworth made of two sections.
 constexpr float butterworthQ1 = 0.5412f;
 constexpr float butterworthQ2 = 1.3066f;

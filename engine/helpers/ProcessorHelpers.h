@@ -14,15 +14,15 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         const juce::String& unitLabel,
                         float defaultValue);
 
-// The same with the range written out: {min, max, step, skew}.
+// The same from a layout table's row: min..max in steps of step, skewed by skew, unit as the label.
 void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
-                        float min, float max, float step, float skew, float defaultValue, const char* unitLabel);
+                        float min, float max, float step, float skew, float defaultValue, const char* unit);
 
-// A choice of named items and an on/off switch, version hint 1 like every parameter of the suite.
-void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
-                         const juce::StringArray& choices, int defaultIndex);
+// The switches and choices of the suite, version hint 1 like every parameter.
 void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
                          bool defaultValue);
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex);
 
 // The parameter value a costly design (filter coefficients, time constants) was last built from.
 // A forgotten record differs from every value, so the next update builds anew.

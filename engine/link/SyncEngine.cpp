@@ -214,12 +214,3 @@ bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity
     polarity = (float) (double) tree.getProperty ("syncPol", 1.0);
     return true;
 }
-
-void applySyncLock (SyncEngine& engine, int32_t lag48, float polarity) noexcept
-{
-    const int maxLag = engine.maxLag;
-    const int lag = std::clamp (roundHalfEven ((double) lag48 * engine.sampleRate / 48000.0), -maxLag, maxLag);
-    engine.analyser.lag.store (lag, relaxed);
-    engine.analyser.polarity.store (polarity < 0.0f ? -1.0f : 1.0f, relaxed);
-    engine.analyser.state.store (virveli::SyncAnalyser::locked, relaxed);
-}

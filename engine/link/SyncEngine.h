@@ -79,6 +79,9 @@ public:
     // Gives back the claims; the next block claims again.
     void release() noexcept;
 
+    // A lock from a saved state (lag at 48 kHz); call after prepare.
+    void restoreLock (int32_t lag48, float polarity) noexcept { analyser.restoreLock (lag48, polarity, sampleRate); }
+
     int32_t instanceId;
     virveli::SyncAnalyser analyser;
     CrossfadeDelay alignDelay[2];
@@ -107,7 +110,3 @@ void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine);
 
 // Reads them back; false, outputs untouched, when the tree holds no lock.
 bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity);
-
-// Locks the prepared engine's analyser to a lag stored at 48 kHz (converted to the engine's rate,
-// halves to even, within its maximum lag) and the sign of a stored polarity.
-void applySyncLock (SyncEngine& engine, int32_t lag48, float polarity) noexcept;

@@ -27,13 +27,6 @@ DrumProcessor::DrumProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
 
 DrumProcessor::~DrumProcessor() = default;
 
-std::atomic<float>* DrumProcessor::rawValue (const char* id) const
-{
-    auto* v = parameters.getRawParameterValue (id);
-    jassert (v != nullptr);
-    return v;
-}
-
 juce::AudioProcessorParameter* DrumProcessor::getBypassParameter() const
 {
     return parameters.getParameter ("bypass");
@@ -107,6 +100,55 @@ void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
     bypassCopy.clear();
 }
 
+int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int wanted = std::max (ins, outs);
+    const int numChannels = wanted < 1 ? 1 : std::min (block.getNumChannels(), wanted);
+
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    const int n = block.getNumSamples();
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+
+    return numChannels;
+}
+
+void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = ramp.getCurrentValue();
+    const float end = ramp.skip (n);
+
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
+}
+
 void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -163,41 +205,6 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         hostOffset = base;
 
         readDelayedDry (bypassRing, view, ringChannels);
-    }
-}
-
-int DrumProcessor::prepareChannels (juce::AudioBuffer<float>& block) const noexcept
-{
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int wanted = std::max (1, std::max (ins, outs));
-    const int processed = std::min (block.getNumChannels(), wanted);
-    const int n = block.getNumSamples();
-
-    if (processed > 0 && n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = std::max (ins, 1); c < processed; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = processed; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
-
-    return processed;
-}
-
-void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept
-{
-    const float start = gain.getCurrentValue();
-    const float end = gain.skip (n);
-    if (n <= 0 || block.hasBeenCleared())
-        return;
-
-    const float delta = (end - start) / (float) n;
-    for (int c = 0; c < block.getNumChannels(); ++c)
-    {
-        float* x = block.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            x[i] *= start + (float) i * delta;
     }
 }
 
@@ -279,7 +286,7 @@ void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
 void DrumProcessor::applyStoredSyncLock (SyncEngine& sync) noexcept
 {
     if (storedSyncLock.present)
-        applySyncLock (sync, storedSyncLock.lag48, storedSyncLock.polarity);
+        sync.restoreLock (storedSyncLock.lag48, storedSyncLock.polarity);
 }
 
 void DrumProcessor::writeStateTree (const juce::ValueTree& tree, juce::MemoryBlock& destData)

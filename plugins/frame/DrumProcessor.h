@@ -70,11 +70,6 @@ public:
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
 
 protected:
-    // A parameter's value as the audio thread reads it; the id must exist.
-    std::atomic<float>* rawValue (const char* id) const;
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
@@ -85,13 +80,19 @@ protected:
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);
 
-    // The channels a chain processes, at most 2: a mono input feeds every processed channel of a
-    // wider output, and the block's channels beyond them are cleared. 0 for a block without channels.
-    int prepareChannels (juce::AudioBuffer<float>& block) const noexcept;
+    // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
+    // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
+    // the channels to process.
+    int routeChannels (juce::AudioBuffer<float>& block) const noexcept;
 
-    // Multiplies every channel by a linear ramp from the gain's current value to where it is n
-    // samples on (the input trim's 20 ms ramps).
-    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& gain, int n) noexcept;
+    // Every channel of the block times the ramp's next block-length values: a straight line from
+    // its current value to where it stands that many steps on.
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
+
+    // A parameter's value as the audio thread reads it; the id must be in the layout.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     // The input trim and the output level as linear gains on 20 ms ramps; the level stays at unity
     // while the limiter switch, which carries the whole output stage, is off. prepareLevels puts

@@ -114,17 +114,9 @@ struct BandCompressor
         fastLevel = dynamics::follow (fastLevel, p, fastAttack, fastRelease);
         slowLevel = dynamics::follow (slowLevel, fastLevel, slowAttack, slowRelease);
 
-        float gr = 0.0f;
-        if (depthDb > 0.0f && compressionRatio > 1.0f && slowLevel > 0.0f)
-        {
-            const float slowDb = dynamics::toDb (slowLevel, -100.0f);
-            if (slowDb > -60.0f)
-            {
-                const float m = 1.0f - 1.0f / compressionRatio;
-                const float fastDb = dynamics::toDb (fastLevel, -100.0f);
-                gr = std::clamp ((fastDb - (slowDb - depthDb / m)) * m, 0.0f, depthDb);
-            }
-        }
+        const float gr = depthDb > 0.0f ? dynamics::ridingReduction (dynamics::toDb (fastLevel, -100.0f), slowLevel,
+                                                                     depthDb, compressionRatio)
+                                        : 0.0f;
         reductionDb.store (gr, std::memory_order_relaxed);
 
         const float g = liftDb - gr;

@@ -6,7 +6,7 @@
 void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int P = prepareChannels (block);
+    const int P = routeChannels (block);
     if (P <= 0)
         return;
 
@@ -25,7 +25,7 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const bool satOn = isOn (values.satOn);
     const float mix = limOn ? read (values.mix) * 0.01f : 1.0f;
 
-    applyGainRamp (block, inputGain, n);
+    applyGainRamp (block, inputGain);
     meterInput (block, P, n);
 
     float* ch[2] = { block.getWritePointer (0), P > 1 ? block.getWritePointer (1) : nullptr };
@@ -48,9 +48,6 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     }
 
     satellite.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
-
-    if (! limOn)
-        limiter.holdAtRest();
 
     for (int i = 0; i < n; ++i)
     {
@@ -116,7 +113,7 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (limOn)
             limiter.process (ch, P, i);
         else
-            limiter.delayOnly (ch, P, i);
+            limiter.processAtRest (ch, P, i);
     }
 
     satellite.monitor (block, (int) read (values.satListen), satOn, P, n);

@@ -6,7 +6,7 @@
 void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int P = prepareChannels (block);
+    const int P = routeChannels (block);
     if (P <= 0)
         return;
 
@@ -28,7 +28,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     const float width = read (values.nasa) * 0.01f;
     const float slamAmount = read (values.slam) * 0.01f;
 
-    applyGainRamp (block, inputGain, n);
+    applyGainRamp (block, inputGain);
     meterInput (block, P, n);
 
     // The hub step: publishes the trimmed input on channel 0 while this snare holds it, else follows.
@@ -130,9 +130,6 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
     const bool americaOn = ameOn && eqOn;
 
-    if (! limOn)
-        limiter.holdAtRest();
-
     for (int i = 0; i < n; ++i)
     {
         const float s = sigh.gain (dryOut[0][i]);
@@ -176,7 +173,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         if (limOn)
             limiter.process (ch, P, i);
         else
-            limiter.delayOnly (ch, P, i);
+            limiter.processAtRest (ch, P, i);
     }
 
     //==========================================================================

@@ -6,9 +6,7 @@
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-
-    // Channels: a mono input becomes a stereo signal; channels beyond the processed ones are silenced.
-    const int N = prepareChannels (block);
+    const int N = routeChannels (block);
     if (N <= 0)
         return;
 
@@ -29,8 +27,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    // Input trim on every channel of the block.
-    applyGainRamp (block, inputGain, n);
+    applyGainRamp (block, inputGain);
 
     meterInput (block, N, n);
 
@@ -181,9 +178,6 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
 
-    if (! limOn)
-        limiter.holdAtRest();
-
     for (int i = 0; i < n; ++i)
     {
         const float sighSample = sigh.process (dryOut[0][i]);
@@ -270,7 +264,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (limOn)
             limiter.process (ch, N, i);
         else
-            limiter.delayOnly (ch, N, i);
+            limiter.processAtRest (ch, N, i);
     }
 
     //==========================================================================

@@ -1,5 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "plugins/tom/TomEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,7 @@ TomProcessor::~TomProcessor() = default;
 
 juce::AudioProcessorEditor* TomProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TomEditor (*this);
 }
 
 void TomProcessor::resetChangeRecords() noexcept
@@ -159,7 +161,7 @@ void TomProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
 
     const int t = (int) read (values.tomType);

@@ -54,6 +54,7 @@ public:
     AttackClick attackClick;
     SyncEngine sync;
     SatelliteReceiver satellite;
+    std::atomic<int32_t>& satSlotIndex = satellite.slotIndex; // the satellite lamp's slot
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }

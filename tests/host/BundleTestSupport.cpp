@@ -5,9 +5,11 @@
 #include <cmath>
 #include <stdexcept>
 
-const ParameterRow& ParameterTable::rowOf (const juce::String& id) const
+namespace bundletest
 {
-    for (const auto& row : *this)
+const ParameterRow& rowOf (const ParameterTable& table, const juce::String& id)
+{
+    for (const auto& row : table)
         if (id == row.id)
             return row;
 
@@ -27,7 +29,7 @@ float plainAt (const ParameterRow& row, float normalisedValue)
 
 float otherPlainValue (const ParameterRow& row, int index)
 {
-    if (row.kind != ParameterKind::number)
+    if (row.kind != Kind::number)
         return std::fmod (row.defaultValue + 1.0f, row.max + 1.0f);
 
     const auto wanted = row.min + (row.max - row.min) * (0.17f + 0.015f * (float) index);
@@ -39,8 +41,8 @@ float otherPlainValue (const ParameterRow& row, int index)
     return value;
 }
 
-juce::XmlElement paramsTree (const ParameterTable& table, const std::function<juce::String (const ParameterRow&)>& valueOf,
-                             const char* tag)
+juce::XmlElement paramsTree (const ParameterTable& table,
+                             const std::function<juce::String (const ParameterRow&)>& valueOf, const char* tag)
 {
     juce::XmlElement tree (tag);
 
@@ -62,6 +64,17 @@ juce::MemoryBlock chunkOf (const juce::XmlElement& tree)
     return chunk;
 }
 
+juce::var savedProperty (BundleHost& host, const char* name)
+{
+    const auto chunk = BundleHost::pluginChunkOf (host.saveState());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    if (xml == nullptr || ! xml->hasAttribute (name))
+        return {};
+
+    return xml->getStringAttribute (name);
+}
+
 void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float amplitude, int from)
 {
     juce::Random random (seed);
@@ -69,6 +82,20 @@ void fillNoise (juce::AudioBuffer<float>& buffer, int seed, float amplitude, int
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = from; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+}
+
+juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto x = buffer.getSample (c, i);
+
+            if (! std::isfinite (x) || std::fpclassify (x) == FP_SUBNORMAL)
+                return "channel " + juce::String (c) + " sample " + juce::String (i) + ": " + juce::String (x);
+        }
+
+    return {};
 }
 
 std::vector<float> noise (int numSamples, int seed, float amplitude)
@@ -82,13 +109,14 @@ std::vector<float> noise (int numSamples, int seed, float amplitude)
     return x;
 }
 
-std::vector<float> snareTrack (int numSamples, int seed, double fs, const std::vector<int>& spacings)
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel, const std::vector<int>& spacings)
 {
+    constexpr double fs = 48000.0;
     juce::Random random (seed);
     std::vector<float> x ((size_t) numSamples);
 
     for (auto& sample : x)
-        sample = 0.002f * (2.0f * random.nextFloat() - 1.0f);
+        sample = bedLevel * (2.0f * random.nextFloat() - 1.0f);
 
     size_t k = 0;
 
@@ -106,20 +134,6 @@ std::vector<float> snareTrack (int numSamples, int seed, double fs, const std::v
     }
 
     return x;
-}
-
-juce::String firstBadSample (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto x = buffer.getSample (c, i);
-
-            if (! std::isfinite (x) || std::fpclassify (x) == FP_SUBNORMAL)
-                return "channel " + juce::String (c) + " sample " + juce::String (i) + ": " + juce::String (x);
-        }
-
-    return {};
 }
 
 int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi)
@@ -144,30 +158,63 @@ int bestDelay (const float* out, const float* in, int from, int to, int lo, int 
     return best;
 }
 
-juce::var savedProperty (BundleHost& host, const char* name)
+void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector<int>& blocks, const Party& before,
+           const Party& after, int from, int to)
 {
-    const auto chunk = BundleHost::pluginChunkOf (host.saveState());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    to = to < 0 ? buffer.getNumSamples() : to;
+    size_t next = 0;
 
-    if (xml == nullptr || ! xml->hasAttribute (name))
-        return {};
+    for (int start = from; start < to;)
+    {
+        const int length = std::min (blocks[next++ % blocks.size()], to - start);
+        const auto pos = host.getTimelinePosition();
 
-    return xml->getStringAttribute (name);
+        if (before)
+            before (pos, start, length);
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        host.processBlock (view);
+
+        if (after)
+            after (pos, start, length);
+
+        start += length;
+    }
+}
+
+juce::int64 freshTimelineStretch()
+{
+    static juce::int64 next = 7'000'000;
+    const auto start = next;
+    next += 10'000'000;
+    return start;
+}
+
+bool resetToDefaults (BundleHost& host, double sampleRate, int blockSize)
+{
+    // Parameter changes reach a prepared instance only.
+    if (! host.isPrepared())
+        host.prepare (sampleRate, blockSize);
+
+    for (auto* parameter : host.getInstance().getParameters())
+        parameter->setValue (parameter->getDefaultValue());
+
+    host.flushParameters();
+    return host.prepare (sampleRate, blockSize);
 }
 
 //==============================================================================
 void expectParameterTable (BundleHost& host, const ParameterTable& table)
 {
     const auto infos = host.describeParameters();
-    ASSERT_EQ ((int) infos.size(), table.size()) << "the host sees parameters the plug-in did not declare";
+    ASSERT_EQ (infos.size(), table.size()) << "the host sees parameters the plug-in did not declare";
 
     const auto defaultSteps = juce::AudioProcessor::getDefaultNumParameterSteps();
-    const auto& parameters = host.getInstance().getParameters();
 
-    for (int i = 0; i < table.size(); ++i)
+    for (size_t i = 0; i < table.size(); ++i)
     {
         const auto& row = table[i];
-        const auto& info = infos[(size_t) i];
+        const auto& info = infos[i];
         SCOPED_TRACE (row.id);
 
         EXPECT_EQ (info.id, BundleHost::vst3IdOf (row.id));
@@ -176,60 +223,63 @@ void expectParameterTable (BundleHost& host, const ParameterTable& table)
         EXPECT_NEAR (info.defaultValue, normalised (row, row.defaultValue), 1.0e-5f);
         EXPECT_EQ (info.isBypass, juce::String (row.id) == "bypass");
 
+        auto* parameter = host.getInstance().getParameters()[(int) i];
+
         switch (row.kind)
         {
-            case ParameterKind::choice:
-                EXPECT_EQ (info.numSteps, 3);
+            case Kind::choice:
+            {
+                const int count = row.choices[2] != nullptr ? 3 : 2;
+                EXPECT_EQ (info.numSteps, count);
                 EXPECT_EQ (info.minText, row.choices[0]);
-                EXPECT_EQ (parameters[i]->getText (0.5f, 64), row.choices[1]);
-                EXPECT_EQ (info.maxText, row.choices[2]);
+                if (count == 3)
+                {
+                    EXPECT_EQ (parameter->getText (0.5f, 64), row.choices[1]);
+                }
+                EXPECT_EQ (info.maxText, row.choices[count - 1]);
                 break;
+            }
 
-            case ParameterKind::toggle:
+            case Kind::toggle:
                 EXPECT_EQ (info.numSteps, 2);
                 EXPECT_TRUE (info.discrete);
                 break;
 
-            case ParameterKind::number:
+            case Kind::number:
                 EXPECT_EQ (info.numSteps, defaultSteps);
                 EXPECT_NEAR (info.minText.getFloatValue(), row.min, 1.0e-4f);
                 EXPECT_NEAR (info.maxText.getFloatValue(), row.max, 1.0e-4f);
                 // The middle of the knob shows where the skew puts it.
-                EXPECT_NEAR (parameters[i]->getText (0.5f, 64).getFloatValue(), plainAt (row, 0.5f), row.step * 0.51f);
+                EXPECT_NEAR (parameter->getText (0.5f, 64).getFloatValue(), plainAt (row, 0.5f), row.step * 0.51f);
                 break;
         }
     }
 }
 
-void expectStateRoundTrip (BundleHost& host, const ParameterTable& table, const juce::File& bundle)
+void expectStateGivesAnotherInstanceTheSameValues (BundleHost& host, BundleHost& other, const ParameterTable& table)
 {
     std::vector<float> expected;
 
-    for (int i = 0; i < table.size(); ++i)
+    for (size_t i = 0; i < table.size(); ++i)
     {
         const auto& row = table[i];
-        expected.push_back (normalised (row, otherPlainValue (row, i)));
+        expected.push_back (normalised (row, otherPlainValue (row, (int) i)));
         ASSERT_TRUE (host.setParameter (row.id, expected.back())) << row.id;
     }
 
     host.flushParameters();
-    const auto state = host.saveState();
+    other.loadState (host.saveState());
 
-    juce::String error;
-    auto other = BundleHost::load (bundle, error);
-    ASSERT_NE (other, nullptr) << error;
-    other->loadState (state);
-
-    for (int i = 0; i < table.size(); ++i)
+    for (size_t i = 0; i < table.size(); ++i)
     {
         SCOPED_TRACE (table[i].id);
-        auto* restored = other->getInstance().getParameters()[i];
-        EXPECT_NEAR (restored->getValue(), expected[(size_t) i], 1.0e-5f);
-        EXPECT_EQ (restored->getCurrentValueAsText(), host.getInstance().getParameters()[i]->getCurrentValueAsText());
+        auto* restored = other.getInstance().getParameters()[(int) i];
+        EXPECT_NEAR (restored->getValue(), expected[i], 1.0e-5f);
+        EXPECT_EQ (restored->getCurrentValueAsText(), host.getInstance().getParameters()[(int) i]->getCurrentValueAsText());
     }
 }
 
-void expectForeignStatesIgnored (BundleHost& host, const ParameterTable& table)
+void expectForeignStatesChangeNothing (BundleHost& host, const ParameterTable& table)
 {
     // Start from a restored state away from every default, so a reset would show.
     int index = 0;
@@ -260,6 +310,64 @@ void expectForeignStatesIgnored (BundleHost& host, const ParameterTable& table)
         SCOPED_TRACE (what);
         host.loadPluginChunk (chunk);
         EXPECT_EQ (host.getParameterValues(), before);
+    }
+}
+
+void expectBypassIsTheInputAtTheLatency (BundleHost& host)
+{
+    auto* bypass = host.getInstance().getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_EQ (bypass, host.findParameter ("bypass")) << "the host bypasses through another parameter";
+
+    const auto latency = host.getLatency();
+    ASSERT_GT (latency, 0);
+
+    bypass->setValue (1.0f);
+
+    juce::AudioBuffer<float> input (2, latency * 3 + 123);
+    fillNoise (input, 11);
+    juce::AudioBuffer<float> output (input);
+    host.process (output, { 512, 300, 64 });
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE ("channel " + juce::String (c));
+        int mismatches = 0;
+
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto expected = i < latency ? 0.0f : input.getSample (c, i - latency);
+            mismatches += output.getSample (c, i) != expected ? 1 : 0;
+        }
+
+        EXPECT_EQ (mismatches, 0);
+    }
+
+    bypass->setValue (0.0f);
+    host.flushParameters();
+}
+
+void expectSuiteDescription (BundleHost& host, const char* name)
+{
+    const auto& description = host.getDescription();
+    EXPECT_EQ (description.name, name);
+    EXPECT_EQ (description.category, "Fx|Drums");
+    EXPECT_EQ (description.version, "1.4.9");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (host.getInstance().getName(), name);
+    EXPECT_EQ (host.getInstance().getTotalNumInputChannels(), 2);
+    EXPECT_EQ (host.getInstance().getTotalNumOutputChannels(), 2);
+}
+
+void expectLatencies (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
+        ASSERT_TRUE (host.prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
+        EXPECT_EQ (host.getLatency(), c.latency);
+        EXPECT_NEAR (host.getTailSeconds(), tailSeconds, 1.0e-6);
     }
 }
 
@@ -295,40 +403,6 @@ void expectNoNonFiniteOutputFromStates (BundleHost& host, const ParameterTable& 
     }
 }
 
-void expectBypassIsTheDelayedInput (BundleHost& host)
-{
-    auto* bypass = host.getInstance().getBypassParameter();
-    ASSERT_NE (bypass, nullptr);
-    ASSERT_EQ (bypass, host.findParameter ("bypass")) << "the host bypasses through another parameter";
-
-    const auto latency = host.getLatency();
-    ASSERT_GT (latency, 0);
-
-    bypass->setValue (1.0f);
-
-    juce::AudioBuffer<float> input (2, latency * 3 + 123);
-    fillNoise (input, 11);
-    juce::AudioBuffer<float> output (input);
-    host.process (output, { 512, 300, 64 });
-
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE ("channel " + juce::String (c));
-        int mismatches = 0;
-
-        for (int i = 0; i < output.getNumSamples(); ++i)
-        {
-            const auto expected = i < latency ? 0.0f : input.getSample (c, i - latency);
-            mismatches += output.getSample (c, i) != expected ? 1 : 0;
-        }
-
-        EXPECT_EQ (mismatches, 0);
-    }
-
-    bypass->setValue (0.0f);
-    host.flushParameters();
-}
-
 void expectMigration (BundleHost& host, const ParameterTable& table, const char* idA, float storedA, const char* idB,
                       float storedB, const std::vector<MigrationCase>& cases)
 {
@@ -348,9 +422,9 @@ void expectMigration (BundleHost& host, const ParameterTable& table, const char*
         host.loadPluginChunk (chunkOf (tree));
         if (a.isNotEmpty())
         {
-            EXPECT_NEAR (host.getParameter (a), normalised (table.rowOf (a), c.a), 1.0e-5f);
+            EXPECT_NEAR (host.getParameter (a), normalised (rowOf (table, a), c.a), 1.0e-5f);
         }
-        EXPECT_NEAR (host.getParameter (b), normalised (table.rowOf (b), c.b), 1.0e-5f);
+        EXPECT_NEAR (host.getParameter (b), normalised (rowOf (table, b), c.b), 1.0e-5f);
 
         // Nothing else moves.
         for (const auto& row : table)
@@ -363,43 +437,6 @@ void expectMigration (BundleHost& host, const ParameterTable& table, const char*
     }
 }
 
-void resetToDefaults (BundleHost& host, double sampleRate, int blockSize)
-{
-    if (! host.isPrepared())
-        host.prepare (sampleRate, blockSize);
-
-    for (auto* parameter : host.getInstance().getParameters())
-        parameter->setValue (parameter->getDefaultValue());
-
-    host.flushParameters();
-    ASSERT_TRUE (host.prepare (sampleRate, blockSize)) << "the latency never reached the host";
-}
-
-void expectSuiteDescription (BundleHost& host, const char* name)
-{
-    const auto& description = host.getDescription();
-    EXPECT_EQ (description.name, name);
-    EXPECT_EQ (description.category, "Fx|Drums");
-    EXPECT_EQ (description.version, "1.4.9");
-    EXPECT_EQ (description.pluginFormatName, "VST3");
-    EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (host.getInstance().getName(), name);
-    EXPECT_EQ (host.getInstance().getTotalNumInputChannels(), 2);
-    EXPECT_EQ (host.getInstance().getTotalNumOutputChannels(), 2);
-}
-
-void expectLatencies (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds)
-{
-    // Every prepare changes the latency, so each one has to reach the host on its own.
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.blockSize));
-        ASSERT_TRUE (host.prepare (c.sampleRate, c.blockSize)) << "the latency never reached the host";
-        EXPECT_EQ (host.getLatency(), c.latency);
-        EXPECT_NEAR (host.getTailSeconds(), tailSeconds, 1.0e-6);
-    }
-}
-
 void applySettings (BundleHost& host, const Settings& settings)
 {
     for (const auto& [id, value] : settings)
@@ -408,9 +445,10 @@ void applySettings (BundleHost& host, const Settings& settings)
 
 void expectImpulseAtLatency (BundleHost& host, const Settings& neutral, float peakTolerance, float ringLimit)
 {
-    resetToDefaults (host, 48000.0, 512);
+    ASSERT_TRUE (resetToDefaults (host));
     applySettings (host, neutral);
     host.flushParameters();
+    // Ramps jump to their targets and every line starts empty.
     ASSERT_TRUE (host.prepare (48000.0, 512));
     const auto latency = host.getLatency();
 
@@ -441,7 +479,7 @@ void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cas
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
-        resetToDefaults (host, c.sampleRate, c.preparedBlock);
+        ASSERT_TRUE (resetToDefaults (host, c.sampleRate, c.preparedBlock));
 
         const auto part = (int) (0.3 * c.sampleRate);
         juce::AudioBuffer<float> buffer (2, part);
@@ -460,3 +498,4 @@ void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cas
         EXPECT_EQ (firstBadSample (buffer), "");
     }
 }
+} // namespace bundletest

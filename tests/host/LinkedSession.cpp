@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iostream>
 
+namespace bundletest
+{
 namespace
 {
 // Host blocks of changing length, each at most the prepared size.
@@ -38,11 +40,8 @@ void Track::process (juce::int64 pos, int start, int n)
 }
 
 //==============================================================================
-LinkedSession::LinkedSession()
+LinkedSession::LinkedSession() : start (freshTimelineStretch())
 {
-    static juce::int64 next = 400'000'000;
-    next += 50'000'000;
-    start = next;
 }
 
 std::unique_ptr<BundleHost> LinkedSession::load (const char* target, const Settings& settings) const
@@ -204,20 +203,13 @@ void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelin
     for (int c = 0; c < 2; ++c)
         buffer.copyFrom (c, 0, own.data(), length);
 
-    size_t next = 0;
-    for (int start = 0; start < length;)
+    play (receiver, buffer, hostBlocks, {}, [&] (juce::int64 pos, int start, int n)
     {
-        const int n = std::min (hostBlocks[next++ % hostBlocks.size()], length - start);
-        const auto pos = receiver.getTimelinePosition();
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, n);
-        receiver.processBlock (view);
-
         const float* first[] = { cymbals.data() + start };
         const float* other[] = { room.data() + start };
         transmitSatellite (4, pos, first, 1, n, false);
         transmitSatellite (0, pos, other, 1, n, false);
-        start += n;
-    }
+    });
 
     // The listen monitor's 12 ms crossfade ends well within the first readDelay samples.
     const int readDelay = std::max (1024, receiver.getBlockSize());
@@ -234,3 +226,4 @@ void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelin
 
     EXPECT_EQ (linkLayout().slots[4].present.load(), 1);
 }
+} // namespace bundletest

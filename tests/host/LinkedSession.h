@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace bundletest
+{
 // Several bundles in one process as a DAW holds them, all on one timeline and meeting through the
 // link segment: the first track is the snare hub, the others microphones that follow it.
 
@@ -87,3 +89,4 @@ void expectFollowersAlignToTheHub (LinkedSession& session, double maxSeconds);
 // host's timeline from timelineStart, outputs exactly that slot's signal, read readDelay behind
 // its own position, in place of its own.
 void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart);
+} // namespace bundletest

@@ -6,14 +6,16 @@
 
 #include <cmath>
 
+using namespace bundletest;
+
 namespace
 {
-constexpr auto choice = ParameterKind::choice;
-constexpr auto number = ParameterKind::number;
-constexpr auto toggle = ParameterKind::toggle;
+constexpr auto choice = Kind::choice;
+constexpr auto number = Kind::number;
+constexpr auto toggle = Kind::toggle;
 
 // The host's parameter order.
-const ParameterRow bottomParameters[] = {
+const ParameterTable bottomParameters = {
     { "input", "Input", number, -24, 12, 0.01f, 1, 0, "dB" },
     { "cut", "Cut", number, 60, 600, 1, 0.5f, 140, "Hz" },
     { "eq500", "500", number, -12, 9, 0.01f, 1, -2, "dB" },
@@ -58,7 +60,6 @@ const ParameterRow bottomParameters[] = {
     { "honkOn", "Honk", toggle, 0, 1, 1, 1, 1, "" },
 };
 
-const ParameterTable bottomTable (bottomParameters);
 
 // Every module with a switch off, the Cut as low as it goes and the ceiling at full scale: the
 // output is nearly the input at the latency.
@@ -66,13 +67,14 @@ const Settings bottomNeutral { { "polarity", 0.0f }, { "eqOn", 0.0f }, { "tubeOn
                                { "dynOn", 0.0f }, { "transOn", 0.0f }, { "cut", 0.0f }, { "ceiling", 1.0f } };
 } // namespace
 
-struct BottomBundleTarget
+class BottomBundle : public SharedBundleTest<BottomBundle>
 {
-    static constexpr const char* target = "HalvoBottom";
-};
+public:
+    static constexpr const char* bundleTarget = "HalvoBottom";
+    static constexpr const char* bundleName = "snare bottom";
 
-class BottomBundle : public SharedBundleTest<BottomBundleTarget>
-{
+protected:
+    std::unique_ptr<BundleHost>& host = shared();
 };
 
 TEST_F (BottomBundle, ShowsItsNameCategoryAndVersion)
@@ -82,7 +84,7 @@ TEST_F (BottomBundle, ShowsItsNameCategoryAndVersion)
 
 TEST_F (BottomBundle, ShowsTheParameterTableInOrder)
 {
-    expectParameterTable (*host, bottomTable);
+    expectParameterTable (*host, bottomParameters);
 }
 
 TEST_F (BottomBundle, TakesMonoToMonoAndStereoToStereoOnly)
@@ -117,13 +119,13 @@ TEST_F (BottomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 // satellite is off, the alignment's neutral delay without a hub.
 TEST_F (BottomBundle, EverySwitchKeepsTheLatency)
 {
-    for (const auto& row : bottomTable)
+    for (const auto& row : bottomParameters)
     {
-        if (row.kind != ParameterKind::toggle || juce::String (row.id) == "bypass")
+        if (row.kind != Kind::toggle || juce::String (row.id) == "bypass")
             continue;
 
         SCOPED_TRACE (row.id);
-        resetToDefaults (*host, 48000.0, 512);
+        ASSERT_TRUE (resetToDefaults (*host));
         ASSERT_TRUE (host->setParameter (row.id, 1.0f - row.defaultValue));
         host->flushParameters();
         ASSERT_TRUE (host->prepare (48000.0, 512));
@@ -145,33 +147,36 @@ TEST_F (BottomBundle, EverySwitchKeepsTheLatency)
 TEST_F (BottomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*host, bottomTable, bundleFile ("HalvoBottom"));
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*host, *other, bottomParameters);
 }
 
 TEST_F (BottomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*host, bottomTable);
+    expectForeignStatesChangeNothing (*host, bottomParameters);
 }
 
 TEST_F (BottomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    expectNoNonFiniteOutputFromStates (*host, bottomTable, { "sizzle" });
+    expectNoNonFiniteOutputFromStates (*host, bottomParameters, { "sizzle" });
 }
 
 TEST_F (BottomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
     fresh();
-    expectBypassIsTheDelayedInput (*host);
+    expectBypassIsTheInputAtTheLatency (*host);
 }
 
 // Sizzle was rescaled by 1.5 in every version before 4 but 3, and never beyond its range.
 TEST_F (BottomBundle, MigratesOldStates)
 {
-    expectMigration (*host, bottomTable, nullptr, 0.0f, "sizzle", 40.0f,
+    expectMigration (*host, bottomParameters, nullptr, 0.0f, "sizzle", 40.0f,
                      { { 0, 0.0f, 60.0f }, { 1, 0.0f, 60.0f }, { 2, 0.0f, 60.0f }, { 3, 0.0f, 40.0f }, { 4, 0.0f, 40.0f } });
-    expectMigration (*host, bottomTable, nullptr, 0.0f, "sizzle", 80.0f, { { 1, 0.0f, 100.0f } });
+    expectMigration (*host, bottomParameters, nullptr, 0.0f, "sizzle", 80.0f, { { 1, 0.0f, 100.0f } });
 }
 
 TEST_F (BottomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
@@ -198,7 +203,7 @@ TEST_F (BottomBundle, PolarityInvertsOnlyTheProcessedHalfOfTheMix)
 
     const auto run = [&] (float mix)
     {
-        resetToDefaults (*host, 48000.0, 512);
+        EXPECT_TRUE (resetToDefaults (*host));
         auto settings = bottomNeutral;
         settings.insert (settings.end(), { { "polarity", 1.0f }, { "syncOn", 0.0f }, { "mix", mix } });
         applySettings (*host, settings);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace bundletest;
+
 // A bottom microphone faces the top one: it hears the snare's hits inverted, here also 20 samples
 // later. With its polarity switch on, as by default, it locks to the lag with a positive polarity
 // and from then on comes out aligned with the snare, to the sample and the right way up. (Had the
@@ -27,6 +29,6 @@ TEST (BottomHub, AnInvertedBottomMicrophoneLocksAndComesOutAlignedWithThePolarit
     for (const auto& t : session.tracks)
         ASSERT_NE (t->host, nullptr) << t->name;
 
-    session.feed (snareTrack ((int) (10.0 * LinkedSession::sampleRate), 23, LinkedSession::sampleRate, { 24000 }));
+    session.feed (snareTrack ((int) (10.0 * LinkedSession::sampleRate), 23, 0.002f, { 24000 }));
     expectFollowersAlignToTheHub (session, 4.0);
 }

@@ -6,14 +6,16 @@
 
 #include <cstdlib>
 
+using namespace bundletest;
+
 namespace
 {
-constexpr auto choice = ParameterKind::choice;
-constexpr auto number = ParameterKind::number;
-constexpr auto toggle = ParameterKind::toggle;
+constexpr auto choice = Kind::choice;
+constexpr auto number = Kind::number;
+constexpr auto toggle = Kind::toggle;
 
 // The host's parameter order.
-const ParameterRow snareParameters[] = {
+const ParameterTable snareParameters = {
     { "input", "Input", number, -24, 12, 0.01f, 1, -1.14f, "dB" },
     { "bleed", "Bleed", number, 0, 100, 0.1f, 1, 100, "%" },
     { "america", "America", number, 0, 12, 0.01f, 1, 5.58f, "dB" },
@@ -66,7 +68,6 @@ const ParameterRow snareParameters[] = {
     { "hiDynOn", "Crack Comp", toggle, 0, 1, 1, 1, 1, "" },
 };
 
-const ParameterTable snareTable (snareParameters);
 
 // Sets an environment switch for the life of the object and puts the old value back after it.
 class ScopedEnvironment
@@ -99,13 +100,14 @@ private:
 };
 } // namespace
 
-struct SnareBundleTarget
+class SnareBundle : public SharedBundleTest<SnareBundle>
 {
-    static constexpr const char* target = "HalvoSnare";
-};
+public:
+    static constexpr const char* bundleTarget = "HalvoSnare";
+    static constexpr const char* bundleName = "snare";
 
-class SnareBundle : public SharedBundleTest<SnareBundleTarget>
-{
+protected:
+    std::unique_ptr<BundleHost>& host = shared();
 };
 
 TEST_F (SnareBundle, ShowsItsNameCategoryAndVersion)
@@ -115,7 +117,7 @@ TEST_F (SnareBundle, ShowsItsNameCategoryAndVersion)
 
 TEST_F (SnareBundle, ShowsTheParameterTableInOrder)
 {
-    expectParameterTable (*host, snareTable);
+    expectParameterTable (*host, snareParameters);
 }
 
 // The limiter's 2 ms, the alignment's 5 ms either way, the read-behind and the canceller's block.
@@ -130,7 +132,10 @@ TEST_F (SnareBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 TEST_F (SnareBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*host, snareTable, bundleFile ("HalvoSnare"));
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*host, *other, snareParameters);
 }
 
 // A new instance opens its editor in the easy view, and the state always says which version
@@ -147,28 +152,28 @@ TEST_F (SnareBundle, SavedStateCarriesItsVersionAndView)
 TEST_F (SnareBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*host, snareTable);
+    expectForeignStatesChangeNothing (*host, snareParameters);
 }
 
 TEST_F (SnareBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    expectNoNonFiniteOutputFromStates (*host, snareTable, { "revVolume", "excite" });
+    expectNoNonFiniteOutputFromStates (*host, snareParameters, { "revVolume", "excite" });
 }
 
 TEST_F (SnareBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
     fresh();
-    expectBypassIsTheDelayedInput (*host);
+    expectBypassIsTheInputAtTheLatency (*host);
 }
 
 // The room moved from a 0..40 scale to 0..100 in version 2; Excite was rescaled everywhere but in
 // version 3, and never beyond its range.
 TEST_F (SnareBundle, MigratesOldStates)
 {
-    expectMigration (*host, snareTable, "revVolume", 10.0f, "excite", 12.0f,
+    expectMigration (*host, snareParameters, "revVolume", 10.0f, "excite", 12.0f,
                      { { 0, 50.0f, 39.6f }, { 1, 50.0f, 39.6f }, { 2, 10.0f, 39.6f }, { 3, 10.0f, 12.0f }, { 4, 10.0f, 12.0f } });
-    expectMigration (*host, snareTable, "revVolume", 90.0f, "excite", 40.0f, { { 1, 100.0f, 100.0f }, { 2, 90.0f, 100.0f } });
+    expectMigration (*host, snareParameters, "revVolume", 90.0f, "excite", 40.0f, { { 1, 100.0f, 100.0f }, { 2, 90.0f, 100.0f } });
 }
 
 TEST_F (SnareBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
@@ -201,17 +206,17 @@ TEST_F (SnareBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 // does change the room.
 TEST_F (SnareBundle, ANonFiniteChamberShareCountsAsUnset)
 {
-    const auto run = [] (const char* chamber)
+    const auto run = [this] (const char* chamber)
     {
         const ScopedEnvironment environment ("VIRVELI_KAMMIO", chamber);
-        resetToDefaults (*host, 48000.0, 512);
+        EXPECT_TRUE (resetToDefaults (*host));
         applySettings (*host, { { "satOn", 0.0f }, { "revVolume", 1.0f } });
         host->flushParameters();
         EXPECT_TRUE (host->prepare (48000.0, 512));
 
         juce::AudioBuffer<float> buffer (2, 24000);
         buffer.clear();
-        const auto hits = snareTrack (buffer.getNumSamples(), 9, 48000.0, { 9000 });
+        const auto hits = snareTrack (buffer.getNumSamples(), 9, 0.002f, { 9000 });
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, hits.data(), buffer.getNumSamples());
         host->process (buffer);

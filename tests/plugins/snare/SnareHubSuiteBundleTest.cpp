@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace bundletest;
+
 namespace
 {
 constexpr double sampleRate = LinkedSession::sampleRate;
@@ -60,7 +62,7 @@ TEST_F (SnareHubSuite, FollowersLockToTheHubAndComeOutAlignedWithIt)
     for (const auto& t : session.tracks)
         ASSERT_TRUE (t->host != nullptr || t->standIn != nullptr) << t->name;
 
-    session.feed (snareTrack ((int) (10.0 * sampleRate), 17, sampleRate, { 24000 }));
+    session.feed (snareTrack ((int) (10.0 * sampleRate), 17, 0.002f, { 24000 }));
     expectFollowersAlignToTheHub (session, 4.0);
 }
 

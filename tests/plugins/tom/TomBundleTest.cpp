@@ -1,120 +1,121 @@
 // The tom bundle as a DAW sees it: loaded through JUCE's VST3 host from the built .vst3.
 
+#include "tests/host/BundleHost.h"
 #include "tests/host/BundleTestSupport.h"
-#include "tests/host/BundlePaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace bundletest;
+
 namespace
 {
-constexpr auto choice = ParameterKind::choice;
-constexpr auto number = ParameterKind::number;
-constexpr auto toggle = ParameterKind::toggle;
-
-// The host's parameter order.
-const ParameterRow tomParameters[] = {
-    { "tomType", "Tom", choice, 0, 2, 1, 1, 1, "", { "Rack 1", "Rack 2", "Floor" } },
-    { "input", "Input", number, -24, 12, 0.01f, 1, 0, "dB" },
-    { "bleed", "Bleed", number, 0, 100, 0.1f, 1, 35, "%" },
-    { "gateThr", "Gate", number, 0, 40, 0.1f, 1, 15, "dB alle huipun" },
-    { "gateTail", "Tail", number, 20, 900, 1, 0.6f, 600, "ms" },
-    { "gateRange", "Range", number, 0, 40, 0.1f, 1, 15, "dB" },
-    { "gateHold", "Hold", number, 5, 300, 1, 1, 250, "ms" },
-    { "tune", "Tune", number, 55, 280, 0.1f, 0.6f, 110, "Hz" },
-    { "body", "Body", number, 0, 12, 0.01f, 1, 4, "dB" },
-    { "florDepth", "Nevada", number, 0, 18, 0.01f, 1, 5, "dB" },
-    { "florWidth", "Nevada Width", number, 0, 100, 0.1f, 1, 55, "%" },
-    { "stick", "Stick", number, 0, 12, 0.01f, 1, 3, "dB" },
-    { "attack", "Attack", number, 0, 100, 0.1f, 1, 40, "%" },
-    { "clickDrive", "Drive", number, 14, 46, 0.1f, 1, 38, "dB" },
-    { "excite", "Excite", number, 0, 100, 0.1f, 1, 65, "%" },
-    { "air", "Air", number, -12, 12, 0.01f, 1, 2, "dB" },
-    { "squeeze", "Squeeze", number, 0, 12, 0.01f, 1, 3, "dB" },
-    { "ratio", "Ratio", number, 1, 10, 0.01f, 1, 4, ":1" },
-    { "dynamite", "Dynamite", number, 0, 100, 0.1f, 1, 50, "%" },
-    { "violence", "Violence", number, -100, 100, 0.1f, 1, 30, "%" },
-    { "slam", "Slam", number, 0, 100, 0.1f, 1, 20, "%" },
-    { "revVolume", "Room", number, 0, 100, 0.1f, 1, 60, "%" },
-    { "revGate", "Gate", number, 0, 400, 1, 1, 0, "ms" },
-    { "nasa", "Nasa", number, 0, 200, 0.1f, 1, 140, "%" },
-    { "orgasm", "Orgasm", number, 0, 100, 0.1f, 1, 0, "%" },
-    { "revPre", "Pre-Delay", number, 0, 150, 0.1f, 1, 22, "ms" },
-    { "revSustain", "Sustain", number, 0, 100, 0.1f, 1, 45, "%" },
-    { "america", "America", number, 0, 12, 0.01f, 1, 3, "dB" },
-    { "kanava", "Channel", number, 0, 100, 0.1f, 1, 50, "%" },
-    { "output", "Level", number, -24, 12, 0.01f, 1, -5, "dB" },
-    { "ceiling", "Ceiling", number, -12, 0, 0.01f, 1, -0.3f, "dB" },
-    { "mix", "Mix", number, 0, 100, 0.1f, 1, 100, "%" },
-    { "pan", "Pan", number, -100, 100, 0.1f, 1, 0, "%" },
-    { "satSlot", "Link", number, 1, 8, 1, 1, 1, "" },
-    { "satAmount", "Satellite", number, 0, 100, 0.1f, 1, 100, "%" },
-    { "satListen", "Listen", choice, 0, 2, 1, 1, 0, "", { "Off", "Sat", "Bleed" } },
-    { "eqOn", "EQ", toggle, 0, 1, 1, 1, 1, "" },
-    { "gateOn", "Gate", toggle, 0, 1, 1, 1, 1, "" },
-    { "dynOn", "Comp", toggle, 0, 1, 1, 1, 1, "" },
-    { "transOn", "Transient", toggle, 0, 1, 1, 1, 1, "" },
-    { "revOn", "Room", toggle, 0, 1, 1, 1, 1, "" },
-    { "satOn", "Satellite", toggle, 0, 1, 1, 1, 0, "" },
-    { "syncOn", "Sync", toggle, 0, 1, 1, 1, 1, "" },
-    { "limOn", "Limiter", toggle, 0, 1, 1, 1, 1, "" },
-    { "bypass", "Bypass", toggle, 0, 1, 1, 1, 0, "" },
-    { "nevadaOn", "Nevada", toggle, 0, 1, 1, 1, 1, "" },
-    { "stickOn", "Stick", toggle, 0, 1, 1, 1, 1, "" },
-    { "ameOn", "America", toggle, 0, 1, 1, 1, 1, "" },
+const ParameterTable tomParameters = {
+    { "tomType", "Tom", Kind::choice, 0, 2, 1, 1, 1, "", { "Rack 1", "Rack 2", "Floor" } },
+    { "input", "Input", Kind::number, -24, 12, 0.01f, 1, 0, "dB" },
+    { "bleed", "Bleed", Kind::number, 0, 100, 0.1f, 1, 35, "%" },
+    { "gateThr", "Gate", Kind::number, 0, 40, 0.1f, 1, 15, "dB alle huipun" },
+    { "gateTail", "Tail", Kind::number, 20, 900, 1, 0.6f, 600, "ms" },
+    { "gateRange", "Range", Kind::number, 0, 40, 0.1f, 1, 15, "dB" },
+    { "gateHold", "Hold", Kind::number, 5, 300, 1, 1, 250, "ms" },
+    { "tune", "Tune", Kind::number, 55, 280, 0.1f, 0.6f, 110, "Hz" },
+    { "body", "Body", Kind::number, 0, 12, 0.01f, 1, 4, "dB" },
+    { "florDepth", "Nevada", Kind::number, 0, 18, 0.01f, 1, 5, "dB" },
+    { "florWidth", "Nevada Width", Kind::number, 0, 100, 0.1f, 1, 55, "%" },
+    { "stick", "Stick", Kind::number, 0, 12, 0.01f, 1, 3, "dB" },
+    { "attack", "Attack", Kind::number, 0, 100, 0.1f, 1, 40, "%" },
+    { "clickDrive", "Drive", Kind::number, 14, 46, 0.1f, 1, 38, "dB" },
+    { "excite", "Excite", Kind::number, 0, 100, 0.1f, 1, 65, "%" },
+    { "air", "Air", Kind::number, -12, 12, 0.01f, 1, 2, "dB" },
+    { "squeeze", "Squeeze", Kind::number, 0, 12, 0.01f, 1, 3, "dB" },
+    { "ratio", "Ratio", Kind::number, 1, 10, 0.01f, 1, 4, ":1" },
+    { "dynamite", "Dynamite", Kind::number, 0, 100, 0.1f, 1, 50, "%" },
+    { "violence", "Violence", Kind::number, -100, 100, 0.1f, 1, 30, "%" },
+    { "slam", "Slam", Kind::number, 0, 100, 0.1f, 1, 20, "%" },
+    { "revVolume", "Room", Kind::number, 0, 100, 0.1f, 1, 60, "%" },
+    { "revGate", "Gate", Kind::number, 0, 400, 1, 1, 0, "ms" },
+    { "nasa", "Nasa", Kind::number, 0, 200, 0.1f, 1, 140, "%" },
+    { "orgasm", "Orgasm", Kind::number, 0, 100, 0.1f, 1, 0, "%" },
+    { "revPre", "Pre-Delay", Kind::number, 0, 150, 0.1f, 1, 22, "ms" },
+    { "revSustain", "Sustain", Kind::number, 0, 100, 0.1f, 1, 45, "%" },
+    { "america", "America", Kind::number, 0, 12, 0.01f, 1, 3, "dB" },
+    { "kanava", "Channel", Kind::number, 0, 100, 0.1f, 1, 50, "%" },
+    { "output", "Level", Kind::number, -24, 12, 0.01f, 1, -5, "dB" },
+    { "ceiling", "Ceiling", Kind::number, -12, 0, 0.01f, 1, -0.3f, "dB" },
+    { "mix", "Mix", Kind::number, 0, 100, 0.1f, 1, 100, "%" },
+    { "pan", "Pan", Kind::number, -100, 100, 0.1f, 1, 0, "%" },
+    { "satSlot", "Link", Kind::number, 1, 8, 1, 1, 1, "" },
+    { "satAmount", "Satellite", Kind::number, 0, 100, 0.1f, 1, 100, "%" },
+    { "satListen", "Listen", Kind::choice, 0, 2, 1, 1, 0, "", { "Off", "Sat", "Bleed" } },
+    { "eqOn", "EQ", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "gateOn", "Gate", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "dynOn", "Comp", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "transOn", "Transient", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "revOn", "Room", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "satOn", "Satellite", Kind::toggle, 0, 1, 1, 1, 0, "" },
+    { "syncOn", "Sync", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "limOn", "Limiter", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "bypass", "Bypass", Kind::toggle, 0, 1, 1, 1, 0, "" },
+    { "nevadaOn", "Nevada", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "stickOn", "Stick", Kind::toggle, 0, 1, 1, 1, 1, "" },
+    { "ameOn", "America", Kind::toggle, 0, 1, 1, 1, 1, "" },
 };
 
-const ParameterTable tomTable (tomParameters);
 } // namespace
 
-struct TomBundleTarget
+class TomBundle : public SharedBundleTest<TomBundle>
 {
-    static constexpr const char* target = "HalvoTom";
-};
+public:
+    static constexpr const char* bundleTarget = "HalvoTom";
+    static constexpr const char* bundleName = "tom";
 
-class TomBundle : public SharedBundleTest<TomBundleTarget>
-{
+protected:
+    std::unique_ptr<BundleHost>& tom = shared();
 };
 
 TEST_F (TomBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectSuiteDescription (*host, "Halvoro Tom");
+    expectSuiteDescription (*tom, "Halvoro Tom");
 }
 
 TEST_F (TomBundle, ShowsTheParameterTableInOrder)
 {
-    expectParameterTable (*host, tomTable);
+    expectParameterTable (*tom, tomParameters);
 }
 
 TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatencies (*host, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
+    expectLatencies (*tom, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
 }
 
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 {
     fresh();
-    expectStateRoundTrip (*host, tomTable, bundleFile ("HalvoTom"));
+
+    juce::String error;
+    auto other = load (error);
+    ASSERT_NE (other, nullptr) << error;
+    expectStateGivesAnotherInstanceTheSameValues (*tom, *other, tomParameters);
 }
 
 TEST_F (TomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 {
     fresh();
-    expectForeignStatesIgnored (*host, tomTable);
+    expectForeignStatesChangeNothing (*tom, tomParameters);
 }
 
 TEST_F (TomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
     // Every parameter in a current state, and the two that an old state still converts.
-    expectNoNonFiniteOutputFromStates (*host, tomTable, { "revVolume", "excite" });
+    expectNoNonFiniteOutputFromStates (*tom, tomParameters, { "revVolume", "excite" });
 }
 
 TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 {
     fresh();
-    expectBypassIsTheDelayedInput (*host);
+    expectBypassIsTheInputAtTheLatency (*tom);
 }
 
 TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
@@ -127,7 +128,7 @@ TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
                             "slam", "orgasm", "bleed", "tune" })
         neutral.emplace_back (id, 0.0f);
 
-    expectImpulseAtLatency (*host, neutral, 0.02f, 0.05f);
+    expectImpulseAtLatency (*tom, neutral, 0.02f, 0.05f);
 }
 
 TEST_F (TomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
@@ -138,7 +139,7 @@ TEST_F (TomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
                             "attack", "excite", "air", "america", "squeeze", "ratio", "satOn", "nasa" })
         loud.emplace_back (id, 1.0f);
 
-    expectNoiseStaysFinite (*host,
+    expectNoiseStaysFinite (*tom,
                             { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
                               { 48000.0, 64, { 64, 17 } },
                               { 48000.0, 1024, { 1024, 64, 700 } },
@@ -150,6 +151,6 @@ TEST_F (TomBundle, MigratesOldStates)
 {
     // 0: a state from before the version was stored. The room moved from a 0..40 scale to
     // 0..100 in version 2; the excite scale changed everywhere but in version 3.
-    expectMigration (*host, tomTable, "revVolume", 10.0f, "excite", 12.0f,
+    expectMigration (*tom, tomParameters, "revVolume", 10.0f, "excite", 12.0f,
                      { { 0, 50.0f, 52.0f }, { 1, 50.0f, 52.0f }, { 2, 10.0f, 52.0f }, { 3, 10.0f, 12.0f }, { 4, 10.0f, 12.0f } });
 }

@@ -2,6 +2,8 @@
 // maps the same segment with the engine's own code and plays the other parties: a reader of the
 // tom's channel, the snare hub and a satellite transmitter, each at the host's timeline.
 
+#include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
 #include "tests/host/LinkedSession.h"
 #include "tests/host/BundlePaths.h"
 
@@ -24,6 +26,9 @@ constexpr int readDelay = 1024; // every reader's read-behind: max (1024, prepar
 // Host blocks of changing length, each at most the prepared size.
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
+using bundletest::bestDelay;
+using bundletest::noise;
+using bundletest::snareTrack;
 } // namespace
 
 class TomLink : public ::testing::Test
@@ -48,9 +53,7 @@ protected:
         // The bundle mapped the same object as this process.
         EXPECT_GE (linkLayout().header.attachCount.load(), 2);
 
-        static juce::int64 nextStart = 7'000'000;
-        timelineStart = nextStart;
-        nextStart += 10'000'000;
+        timelineStart = bundletest::freshTimelineStretch();
     }
 
     void TearDown() override { tom.reset(); }
@@ -60,36 +63,16 @@ protected:
         ASSERT_TRUE (tom->setParameter (id, normalisedValue)) << id;
     }
 
-    // Runs the buffer through the tom in host blocks at the host's timeline. The test's own
-    // parties act on every block: before (as plug-ins the host runs earlier) and after it (as
-    // plug-ins it runs later), at the block's position pos and its place start in the buffer.
-    using Party = std::function<void (juce::int64 pos, int start, int length)>;
+    // The buffer through the tom in the test's host blocks; the parties as bundletest::play has them.
+    using Party = bundletest::Party;
 
     void play (juce::AudioBuffer<float>& buffer, const Party& before, const Party& after, int from = 0,
                int to = -1)
     {
-        to = to < 0 ? buffer.getNumSamples() : to;
-        size_t next = 0;
-
-        for (int start = from; start < to;)
-        {
-            const int length = std::min (hostBlocks[next++ % hostBlocks.size()], to - start);
-            const auto pos = tom->getTimelinePosition();
-
-            if (before)
-                before (pos, start, length);
-
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            tom->processBlock (view);
-
-            if (after)
-                after (pos, start, length);
-
-            start += length;
-        }
+        bundletest::play (*tom, buffer, hostBlocks, before, after, from, to);
     }
 
-    juce::var savedProperty (const char* name) { return ::savedProperty (*tom, name); }
+    juce::var savedProperty (const char* name) { return bundletest::savedProperty (*tom, name); }
 
     std::unique_ptr<BundleHost> tom;
     juce::int64 timelineStart = 0;
@@ -185,7 +168,7 @@ TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
 {
     const int maxLag = 240; // 5 ms
     const int length = (int) (12.0 * sampleRate);
-    const auto snare = snareTrack (length, 5, sampleRate);
+    const auto snare = snareTrack (length, 5);
 
     // Positive: the tom's microphone hears each hit after the snare's.
     const int lags[] = { 37, -50 };
@@ -270,7 +253,10 @@ TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
     }
 }
 
+// A transmitter later in the host's order (a cymbal or room microphone) sends on satellite slot 5
+// and another on slot 1. The tom receives slot 5 and, listening to "Sat", outputs exactly that
+// signal, read readDelay behind its own position, in place of its own.
 TEST_F (TomLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
 {
-    expectListeningToSatPlaysTheSlot (*tom, timelineStart);
+    bundletest::expectListeningToSatPlaysTheSlot (*tom, timelineStart);
 }
