@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,6 +22,35 @@ inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const 
 {
     auto* p = parameters.getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// seconds of drum hits, eight a second, of changing strength over a faint noise bed. Each hit
+// lasts hitSeconds: a body whose frequency at time t of hit number hit is frequency (t, hit),
+// decaying with bodyDecay, under a 4 ms slap of noise.
+inline std::vector<float> hitTrack (int seed, double seconds, double hitSeconds, double bodyDecay,
+                                    const std::function<double (double, int)>& frequency)
+{
+    std::vector<float> x ((size_t) (seconds * fs));
+    juce::Random random (seed);
+    const auto hitLength = (size_t) (hitSeconds * fs);
+    int hit = 0;
+
+    for (size_t start = 0; start + hitLength < x.size(); start += (size_t) (0.125 * fs), ++hit)
+    {
+        const double a = 0.3 + 0.6 * ((hit * 7) % 5) / 4.0;
+        double phase = 0.0;
+        for (size_t i = 0; i < hitLength; ++i)
+        {
+            const double t = (double) i / fs;
+            phase += 2.0 * juce::MathConstants<double>::pi * frequency (t, hit) / fs;
+            x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / bodyDecay)
+                                          + 0.4 * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-t / 0.004)));
+        }
+    }
+
+    for (auto& v : x)
+        v += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+    return x;
 }
 
 // The processor must be prepared for the block size already.
@@ -51,50 +82,11 @@ inline void run (benchmark::State& state, juce::AudioProcessor& processor, const
     state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// How the hits of one drum sound: four pitches in turn, one hit every `spacing` seconds, each a
-// decaying sine with a short pitch drop and a noise burst, over a faint noise bed.
-struct HitShape
-{
-    double pitches[4];
-    double spacing;
-    double bodyDecay;
-    double noiseDecay;
-    double noiseLevel;
-};
-
-inline std::vector<float> makeHits (const HitShape& shape, int channel, double seconds)
-{
-    std::vector<float> x ((size_t) (seconds * fs));
-    juce::Random random (1 + channel);
-    const auto hitLength = (size_t) (0.45 * fs);
-    int hit = 0;
-
-    for (size_t start = 0; start + hitLength < x.size(); start += (size_t) (shape.spacing * fs), ++hit)
-    {
-        const double f = shape.pitches[hit % 4];
-        const double a = 0.3 + 0.6 * ((hit * 7) % 5) / 4.0;
-        double phase = 0.0;
-        for (size_t i = 0; i < hitLength; ++i)
-        {
-            const double t = (double) i / fs;
-            phase += 2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.2 * std::exp (-t / 0.03)) / fs;
-            x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / shape.bodyDecay)
-                                          + shape.noiseLevel * (random.nextFloat() * 2.0f - 1.0f)
-                                                * std::exp (-t / shape.noiseDecay)));
-        }
-    }
-
-    for (auto& v : x)
-        v += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-    return x;
-}
-
-// Plain values, as the editor's knobs set them.
-using Settings = std::vector<std::pair<const char*, float>>;
-
-// A new processor with the settings, prepared for the benchmark's block size, on the source.
+// A new processor of the given type with the settings (plain values), prepared for the block size,
+// on the source.
 template <typename Processor>
-void runWith (benchmark::State& state, const std::vector<float> (&source)[2], const Settings& settings)
+void runWith (benchmark::State& state, const std::vector<float> (&source)[2],
+              std::initializer_list<std::pair<const char*, float>> settings)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = std::make_unique<Processor>();

@@ -5,30 +5,33 @@
 
 #include "ProcessorBench.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
-// Eighth notes at 120 bpm as the microphone under the drum hears them: mostly wires.
-const std::vector<float> (&bottoms())[2]
+// Eight hits a second as the microphone under the drum hears them: a short body under the wires.
+std::vector<float> makeBottoms (int channel)
 {
-    static const processorbench::HitShape shape { { 200.0, 190.0, 185.0, 195.0 }, 0.25, 0.05, 0.09, 1.2 };
-    static const std::vector<float> hits[2] = { processorbench::makeHits (shape, 0, 60.0), processorbench::makeHits (shape, 1, 60.0) };
-    return hits;
+    return processorbench::hitTrack (31 + channel, 60.0, 0.3, 0.04,
+                                     [] (double t, int hit) { return (185.0 + 5.0 * (hit % 3)) * (1.0 + 0.2 * std::exp (-t / 0.03)); });
 }
+
+const std::vector<float> source[2] = { makeBottoms (0), makeBottoms (1) };
 
 void bottomDefaults (benchmark::State& state)
 {
-    processorbench::runWith<BottomProcessor> (state, bottoms(), {});
+    processorbench::runWith<BottomProcessor> (state, source, {});
 }
 
-// Every module in, the satellite receiver among them, Tube and Sizzle up, the Listen monitor fading
-// to the bleed.
+// Every switch on, the satellite receiver among them, Tube and Sizzle up, the Listen monitor
+// fading to the bleed.
 void bottomEverythingOn (benchmark::State& state)
 {
-    processorbench::Settings everything { { "tube", 60.0f }, { "sizzle", 60.0f }, { "satListen", 2.0f } };
-    for (auto* id : { "polarity", "eqOn", "tubeOn", "gateOn", "dynOn", "transOn", "satOn", "syncOn", "limOn", "ohOn",
-                      "airOn", "honkOn" })
-        everything.emplace_back (id, 1.0f);
-    processorbench::runWith<BottomProcessor> (state, bottoms(), everything);
+    processorbench::runWith<BottomProcessor> (state, source, {
+        { "polarity", 1 }, { "eqOn", 1 }, { "tubeOn", 1 }, { "gateOn", 1 }, { "dynOn", 1 }, { "transOn", 1 },
+        { "satOn", 1 }, { "syncOn", 1 }, { "limOn", 1 }, { "ohOn", 1 }, { "airOn", 1 }, { "honkOn", 1 },
+        { "tube", 60 }, { "sizzle", 60 }, { "satListen", 2 } });
 }
 } // namespace
 

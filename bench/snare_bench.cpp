@@ -5,28 +5,32 @@
 
 #include "ProcessorBench.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
-// Eighth notes at 120 bpm: a body around 190 Hz under a long burst of wires.
-const std::vector<float> (&snares())[2]
+// Eight hits a second, each body falling to about 190 Hz.
+std::vector<float> makeSnares (int channel)
 {
-    static const processorbench::HitShape shape { { 200.0, 190.0, 185.0, 195.0 }, 0.25, 0.08, 0.06, 0.9 };
-    static const std::vector<float> hits[2] = { processorbench::makeHits (shape, 0, 60.0), processorbench::makeHits (shape, 1, 60.0) };
-    return hits;
+    return processorbench::hitTrack (21 + channel, 60.0, 0.3, 0.08,
+                                     [] (double t, int hit) { return (185.0 + 5.0 * (hit % 3)) * (1.0 + 0.2 * std::exp (-t / 0.03)); });
 }
+
+const std::vector<float> source[2] = { makeSnares (0), makeSnares (1) };
 
 void snareDefaults (benchmark::State& state)
 {
-    processorbench::runWith<HalvoSnareProcessor> (state, snares(), {});
+    processorbench::runWith<HalvoSnareProcessor> (state, source, {});
 }
 
-// Every module in, the Sigh and the Excite up, and the Listen monitor fading to the bleed.
+// Every switch on, the Sigh and the Excite up, and the Listen monitor fading to the bleed.
 void snareEverythingOn (benchmark::State& state)
 {
-    processorbench::Settings everything { { "orgasm", 80.0f }, { "excite", 60.0f }, { "satListen", 2.0f } };
-    for (auto* id : { "eqOn", "dynOn", "transOn", "revOn", "satOn", "syncOn", "limOn", "florOn", "crackOn", "ameOn", "hiDynOn" })
-        everything.emplace_back (id, 1.0f);
-    processorbench::runWith<HalvoSnareProcessor> (state, snares(), everything);
+    processorbench::runWith<HalvoSnareProcessor> (state, source, {
+        { "eqOn", 1 }, { "dynOn", 1 }, { "transOn", 1 }, { "revOn", 1 }, { "satOn", 1 }, { "syncOn", 1 },
+        { "limOn", 1 }, { "florOn", 1 }, { "crackOn", 1 }, { "ameOn", 1 }, { "hiDynOn", 1 },
+        { "orgasm", 80 }, { "excite", 60 }, { "satListen", 2 } });
 }
 } // namespace
 

@@ -19,7 +19,11 @@ constexpr double seconds = 60.0;
 // Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
 std::vector<float> makeHits (int channel)
 {
-    return processorbench::makeHits ({ { 140.0, 110.0, 82.0, 65.0 }, 0.125, 0.1, 0.004, 0.4 }, channel, seconds);
+    return processorbench::hitTrack (1 + channel, seconds, 0.45, 0.1, [] (double t, int hit)
+    {
+        const double pitches[4] = { 140.0, 110.0, 82.0, 65.0 };
+        return pitches[hit % 4] * (1.0 + 0.2 * std::exp (-t / 0.03));
+    });
 }
 
 void setParameter (TomProcessor& tom, const char* id, float value)

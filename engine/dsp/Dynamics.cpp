@@ -73,6 +73,13 @@ void PeakCompressor::reset() noexcept
     gainReduction.store (0.0f);
 }
 
+void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept
+{
+    slam.prepare (sampleRate, 0.001, 0.080, 0.005, 2.0);
+    slam.amount = 10.0f;
+    slam.ratio = 4.0f;
+}
+
 //==============================================================================
 void TransientShaper::prepare (double sampleRate, double k) noexcept
 {

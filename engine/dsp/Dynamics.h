@@ -34,6 +34,20 @@ namespace dynamics
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    // How far a fast envelope rises over offset times its slow one, as 0..1 of range (the ratio
+    // counts up to 1; no slow level gives 0). The ducks shape their depth from it.
+    inline float envelopeRise (float fast, float slow, float offset, float range) noexcept
+    {
+        float r = -offset;
+        if (slow > 1.0e-6f)
+        {
+            const float q = fast / slow;
+            if (q >= 0.0f)
+                r = std::min (1.0f, q) - offset;
+        }
+        return std::clamp (r / range, 0.0f, 1.0f);
+    }
+
     // Reduction in dB of a compressor whose threshold rides depth / (1 - 1/ratio) dB below its own
     // slow level: the whole depth at the slow level and above, less as the level falls below it,
     // none at a ratio of 1 or less or while the slow level is at -60 dB or below.
@@ -165,14 +179,7 @@ struct BleedDucker
         fastEnv = dynamics::follow (fastEnv, p, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, p, slowAttack, slowRelease);
 
-        float r = -0.15f;
-        if (slowEnv > 1.0e-6f)
-        {
-            const float q = fastEnv / slowEnv;
-            if (q >= 0.0f)
-                r = std::min (1.0f, q) - 0.15f;
-        }
-        const float e = std::clamp (r / 0.35f, 0.0f, 1.0f);
+        const float e = dynamics::envelopeRise (fastEnv, slowEnv, 0.15f, 0.35f);
         const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
 
         const float t = dynamics::fromDb (duckDb);
@@ -227,19 +234,24 @@ struct PeakCompressor
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
-
-    // The parallel "Slam": a compressed copy of sample i of one or two channels, scaled by
-    // amount x 0.7, is added to them.
-    void addParallel (float* const* channels, int numChannels, int i, float amount) noexcept
-    {
-        const int n = std::min (numChannels, 2);
-        float copy[2] { channels[0][i], n > 1 ? channels[1][i] : 0.0f };
-        float* copyPointers[2] = { &copy[0], &copy[1] };
-        process (copyPointers, n, 0);
-        for (int c = 0; c < n; ++c)
-            channels[c][i] += copy[c] * amount * 0.7f;
-    }
 };
+
+// The parallel slam of the tom and kick: a copy of the signal crushed by a compressor (10 dB,
+// ratio 4, 1 ms attack, 80 ms release) mixed under it at amount x 0.7.
+void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept;
+
+inline void addSlam (PeakCompressor& slam, float* const* channels, int numChannels, int i, float amount) noexcept
+{
+    numChannels = std::min (numChannels, 2);
+    if (numChannels <= 0)
+        return;
+
+    float s[2] { channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f };
+    float* copies[2] = { &s[0], &s[1] };
+    slam.process (copies, numChannels, 0);
+    for (int c = 0; c < numChannels; ++c)
+        channels[c][i] += s[c] * amount * 0.7f;
+}
 
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time
 // constants reach hundreds of samples. Two banks take turns, each following every second sample.

@@ -100,6 +100,18 @@ struct StereoBiquad
 
     void reset() noexcept { state[0].reset(); state[1].reset(); }
     void flushDenormals() noexcept { state[0].flushDenormals(); state[1].flushDenormals(); }
+
+    // Sample i of up to two channels through their filters: the largest |output|, 0 without channels.
+    float peakOf (const float* const* channels, int numChannels, int i) noexcept
+    {
+        float m = 0.0f;
+        for (int c = 0; c < (numChannels < 2 ? numChannels : 2); ++c)
+        {
+            const float y = std::abs (processSample (c, channels[c][i]));
+            m = y > m ? y : m;
+        }
+        return m;
+    }
 };
 
 // Flushes any number of filters (anything with flushDenormals()).

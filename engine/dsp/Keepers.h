@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // One-pole coefficient for a time constant of t seconds, in single precision as every envelope here uses.
@@ -26,6 +28,22 @@ struct LevelKeeper
 
     // pre and post: the section's level before and after it; returns the make-up gain.
     float step (float pre, float post) noexcept;
+
+    // Sample i of up to two channels through a section, out[c] = section (c, x[c]), with the step
+    // on the peaks before and after it; returns the make-up gain for the caller to apply.
+    template <typename Section>
+    float keep (const float* const* channels, int numChannels, int i, float (&out)[2], Section&& section) noexcept
+    {
+        float pre = 0.0f, post = 0.0f;
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+        {
+            const float x = channels[c][i];
+            out[c] = section (c, x);
+            pre = std::max (pre, std::abs (x));
+            post = std::max (post, std::abs (out[c]));
+        }
+        return step (pre, post);
+    }
 };
 
 // Gate on the room return that opens on the dry hits.

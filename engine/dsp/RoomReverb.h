@@ -78,11 +78,11 @@ struct RoomReverb
     static int preDelayLength (double sampleRate) noexcept;
 };
 
-// The width of a stereo room return: its side signal scaled by width (1 leaves it as it is).
-inline void applyRoomWidth (float (&r)[2], float width) noexcept
+// The width of a stereo room return around its middle: 0 mono, 1 as it is, 2 twice as wide.
+inline void setStereoWidth (float& left, float& right, float width) noexcept
 {
-    const float mid = (r[0] + r[1]) * 0.5f;
-    const float side = (r[0] - r[1]) * 0.5f * width;
-    r[0] = mid + side;
-    r[1] = mid - side;
+    const float mid = (left + right) * 0.5f;
+    const float side = (left - right) * 0.5f * width;
+    left = mid + side;
+    right = mid - side;
 }

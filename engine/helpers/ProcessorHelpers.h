@@ -3,8 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <limits>
 #include <vector>
+
+// The change test of the parameter updates: a coefficient group is rebuilt when a value differs
+// from the one it was last built from. A NaN always counts as a change.
+inline bool changedFrom (float value, float last) noexcept
+{
+    return ! (value == last);
+}
 
 // Every float parameter of the suite goes through here, so all carry version hint 1.
 void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -23,30 +29,6 @@ void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& la
                          bool defaultValue);
 void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
                          const juce::StringArray& choices, int defaultIndex);
-
-// The parameter value a costly design (filter coefficients, time constants) was last built from.
-// A forgotten record differs from every value, so the next update builds anew.
-struct ChangeRecord
-{
-    float last = std::numeric_limits<float>::quiet_NaN();
-
-    // True, and remembers v, when v differs from the last value.
-    bool update (float v) noexcept
-    {
-        if (v == last)
-            return false;
-        last = v;
-        return true;
-    }
-
-    void forget() noexcept { last = std::numeric_limits<float>::quiet_NaN(); }
-};
-
-template <typename... Records>
-void forgetAll (Records&... records) noexcept
-{
-    (records.forget(), ...);
-}
 
 // Brings an older saved "PARAMS" tree to version 4 in place: idA from the old 0..40 scale along a
 // square root, idB scaled by factor (both clamped to 0..100). Either id may be null.

@@ -1,10 +1,6 @@
 #include "plugins/frame/DrumProcessor.h"
 
 #include "engine/dsp/Dynamics.h"
-#include "engine/helpers/Resources.h"
-#include "engine/link/SatelliteCanceller.h"
-
-#include "BinaryData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +56,53 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return isMonoOrStereoLayout (layouts);
 }
 
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted) noexcept
+{
+    const int numChannels = routeChannels (block);
+    if (numChannels <= 0)
+        return 0;
+
+    const int n = block.getNumSamples();
+    applyGainRamp (block, inputTrim);
+    meterInput (block, numChannels, n);
+
+    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
+    pos = timelinePosition (getPlayHead(), n, offset);
+
+    if (linkHearsInverted && invertedLinkFeed.getNumSamples() >= n)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* flipped = invertedLinkFeed.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                flipped[i] = -channels[c][i];
+            channels[c] = flipped;
+        }
+    }
+
+    sync.process (syncOn, pos, n, channels, numChannels);
+    return numChannels;
+}
+
+void DrumProcessor::prepareLevels (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                   double sampleRate, float inputDb, float outputDb, bool limOn) noexcept
+{
+    const int steps = (int) std::floor (0.02 * sampleRate);
+    inputTrim.reset (steps);
+    outputLevel.reset (steps);
+    setLevelTargets (inputTrim, outputLevel, inputDb, outputDb, limOn);
+    inputTrim.setCurrentAndTargetValue (inputTrim.getTargetValue());
+    outputLevel.setCurrentAndTargetValue (outputLevel.getTargetValue());
+}
+
+void DrumProcessor::setLevelTargets (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                     float inputDb, float outputDb, bool limOn) noexcept
+{
+    inputTrim.setTargetValue (dynamics::fromDb (inputDb));
+    outputLevel.setTargetValue (limOn ? dynamics::fromDb (outputDb) : 1.0f);
+}
+
 // A NaN sample never raises a meter.
 static float largestMagnitude (const juce::AudioBuffer<float>& block, int channel, int n) noexcept
 {
@@ -92,12 +135,28 @@ void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numC
         outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
+void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                                 SyncBand band, float maxLagMs)
+{
+    sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    invertedLinkFeed.setSize (2, std::max (1, blockSize));
+    if (hasSavedLock)
+        sync.restoreLock (savedLockLag48, savedLockPolarity);
+    syncPrepared = true;
+}
+
 void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
 {
     bypassRing.prepare (reportedLatency);
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
+}
+
+void DrumProcessor::reportLatency (int latency)
+{
+    setLatencySamples (latency);
+    prepareBypass (latency, blockSize);
 }
 
 int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
@@ -208,87 +267,6 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
     }
 }
 
-void DrumProcessor::loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs)
-{
-    // Kept until the bundle is unloaded; every later prepare loads it from memory.
-    static const juce::MemoryBlock response = []
-    {
-        juce::MemoryBlock b;
-        decipherResource (b, BinaryData::chamber_ir_48_bin, (size_t) BinaryData::chamber_ir_48_binSize);
-        return b;
-    }();
-
-    // A convolution that already holds the response rebuilt it for the new spec in its prepare.
-    // Loading it again would swap in an identical engine at some later block, crossfading away
-    // the tail of whatever was playing by then.
-    if (convolution.getCurrentIRSize() < 1000)
-        loadImpulseResponse (convolution, response.getData(), response.getSize(), fadeMs);
-
-    waitForImpulseResponse (convolution, spec);
-}
-
-void DrumProcessor::prepareLevels (double sampleRate, float inputDb, float outputDb, bool limOn) noexcept
-{
-    const int steps = (int) std::floor (0.02 * sampleRate);
-    inputGain.reset (steps);
-    outputGain.reset (steps);
-    setLevelTargets (inputDb, outputDb, limOn);
-    inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
-    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
-}
-
-void DrumProcessor::setLevelTargets (float inputDb, float outputDb, bool limOn) noexcept
-{
-    inputGain.setTargetValue (dynamics::fromDb (inputDb));
-    outputGain.setTargetValue (limOn ? dynamics::fromDb (outputDb) : 1.0f);
-}
-
-void DrumProcessor::finishLinkedPrepare (SyncEngine& sync, int readDelay, int chainLatency)
-{
-    applyStoredSyncLock (sync);
-    prepared = true;
-
-    const int latency = chainLatency + sync.maxLag + readDelay + SatelliteCanceller::blockSize;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
-}
-
-void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-    if (linkedState.sync != nullptr)
-        saveSyncState (state, *linkedState.sync);
-    writeStateTree (state, destData);
-}
-
-void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    // Found before the migration rescales anything, restored after it.
-    const auto damaged = nonFiniteParameters (tree);
-    migrateState (tree, linkedState.idA, linkedState.idB, linkedState.factor);
-    restoreDefaults (tree, damaged);
-
-    if (linkedState.sync != nullptr)
-    {
-        storedSyncLock.present = loadSyncState (tree, storedSyncLock.lag48, storedSyncLock.polarity);
-        if (prepared)
-            applyStoredSyncLock (*linkedState.sync);
-    }
-
-    parameters.replaceState (tree);
-}
-
-void DrumProcessor::applyStoredSyncLock (SyncEngine& sync) noexcept
-{
-    if (storedSyncLock.present)
-        sync.restoreLock (storedSyncLock.lag48, storedSyncLock.polarity);
-}
-
 void DrumProcessor::writeStateTree (const juce::ValueTree& tree, juce::MemoryBlock& destData)
 {
     if (auto xml = tree.createXml())
@@ -303,6 +281,42 @@ juce::ValueTree DrumProcessor::readStateTree (const void* data, int sizeInBytes)
 
     return juce::ValueTree::fromXml (*xml);
 }
+
+juce::AudioProcessorEditor* DrumProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("versio", 4, nullptr);
+    if (auto* sync = lockedSync())
+        saveSyncState (state, *sync);
+    writeStateTree (state, destData);
+}
+
+void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = readStateTree (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    // Found before the migration rescales anything, restored after it.
+    const auto damaged = nonFiniteParameters (tree);
+    migrateOldState (tree);
+    restoreDefaults (tree, damaged);
+
+    if (auto* sync = lockedSync())
+    {
+        hasSavedLock = loadSyncState (tree, savedLockLag48, savedLockPolarity);
+        if (hasSavedLock && syncPrepared)
+            sync->restoreLock (savedLockLag48, savedLockPolarity);
+    }
+
+    parameters.replaceState (tree);
+}
+
 
 juce::StringArray DrumProcessor::nonFiniteParameters (const juce::ValueTree& tree)
 {

@@ -37,6 +37,8 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool hasEditor() const override { return true; }
+    // A generic editor until the plug-in brings its own.
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -46,7 +48,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The saved state: see LinkedState.
+    // The saved state: the parameter tree at "versio" 4 with the sync lock, as binary-wrapped
+    // XML. Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated,
+    // values that are not finite numbers go back to their defaults, and a saved lock is applied
+    // at once when prepared, else by the next prepareToPlay.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -66,19 +71,50 @@ public:
     std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
-    bool hasStoredSyncLock() const noexcept { return storedSyncLock.present; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
+    bool hasRestoredSyncLock() const noexcept { return hasSavedLock; }
 
 protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
+    // The state's plug-in parts: the sync engine whose lock it keeps (none by default) and the
+    // plug-in's migration of trees older than version 4.
+    virtual SyncEngine* lockedSync() noexcept { return nullptr; }
+    virtual void migrateOldState (juce::ValueTree&) {}
+
+    // The head of every chain, after its parameter update: the channels laid out (a mono input
+    // feeds both sides, channels beyond the processed ones are silenced), the input trim, the
+    // input meters, the sub-block's place on the timeline (into pos) and the sync engine's step
+    // (publish, follow the hub). Returns how many channels the chain processes (1 or 2); 0 when
+    // the block lacks them, and then nothing has run.
+    // linkHearsInverted: the sync engine is given the channels inverted (a microphone whose chain
+    // inverts it after the alignment: the link then hears it as the chain plays it).
+    int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                       SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted = false) noexcept;
+
+    // The input trim and the output level as linear gains on 20 ms ramps; the level stays at unity
+    // while the limiter switch, which carries the whole output stage, is off. prepareLevels puts
+    // both ramps at their targets at once.
+    static void prepareLevels (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                               double sampleRate, float inputDb, float outputDb, bool limOn) noexcept;
+    static void setLevelTargets (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                 float inputDb, float outputDb, bool limOn) noexcept;
+
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
     void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
 
+    // From prepareToPlay: the sync engine on the processor's own channel (its settings as the
+    // engine takes them), with a saved lock applied at once; the processor counts as prepared.
+    void prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                      SyncBand band, float maxLagMs);
+
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);
+
+    // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
+    void reportLatency (int latency);
 
     // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
     // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
@@ -93,48 +129,6 @@ protected:
     std::atomic<float>* rawValue (const char* id) const;
     static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
     static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
-    // The input trim and the output level as linear gains on 20 ms ramps; the level stays at unity
-    // while the limiter switch, which carries the whole output stage, is off. prepareLevels puts
-    // both at their targets at once.
-    void prepareLevels (double sampleRate, float inputDb, float outputDb, bool limOn) noexcept;
-    void setLevelTargets (float inputDb, float outputDb, bool limOn) noexcept;
-    juce::LinearSmoothedValue<float> inputGain, outputGain;
-
-    // The embedded chamber response, deciphered once per bundle, loaded into a prepared
-    // convolution with a fade-in of fadeMs (once: later prepares keep it); waits until it is in
-    // use (at most 3 s).
-    static void loadChamberResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& spec, double fadeMs);
-
-    // The end of a linked processor's prepareToPlay, once its sync engine is prepared: the lock of
-    // the last restored state, if any, and the latency of the chain's own delays (chainLatency)
-    // plus the alignment's reach, the read-behind and the bleed canceller's block, reported and
-    // kept by the bypass.
-    void finishLinkedPrepare (SyncEngine& sync, int readDelay, int chainLatency);
-
-    // The state of a processor on the link: the "PARAMS" tree at version 4, with the sync lock
-    // while the analyser holds one. A restored state is migrated from older versions (migration),
-    // values that are not finite go back to their defaults, and the sync lock it carries locks the
-    // analyser at once when prepared (and again at every prepare). Rejected data changes nothing.
-    struct LinkedState
-    {
-        SyncEngine* sync = nullptr;
-        const char* idA = nullptr; // see migrateState
-        const char* idB = nullptr;
-        float factor = 1.0f;
-    };
-    void setLinkedState (const LinkedState& format) noexcept { linkedState = format; }
-
-    void applyStoredSyncLock (SyncEngine& sync) noexcept;
-
-    struct StoredSyncLock
-    {
-        int32_t lag48 = 0;
-        float polarity = 1.0f;
-        bool present = false;
-    };
-    StoredSyncLock storedSyncLock;
-    bool prepared = false; // set by the first prepareToPlay
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
@@ -153,12 +147,18 @@ protected:
     bool inBypass = false;
 
 private:
+    // A sync lock read from a saved state: applied by prepareSync, or at once when it has run.
+    int32_t savedLockLag48 = 0;
+    float savedLockPolarity = 1.0f;
+    bool hasSavedLock = false;
+    bool syncPrepared = false;
+    juce::AudioBuffer<float> invertedLinkFeed; // sized by prepareSync
+
     // Where the block handed to processBlock starts inside the host's block: the bypassed path
     // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.
     int hostOffset = 0;
 
     std::atomic<float>* bypassValue = nullptr;
-    LinkedState linkedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumProcessor)
 };

@@ -6,13 +6,17 @@
 void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int P = routeChannels (block);
+    updateParameters();
+
+    // The link hears this microphone as the chain will play it, after the polarity switch: a
+    // bottom wired against the top then locks with a positive polarity, which this follower, not
+    // correcting polarity itself, can align. The alignment delay still sits before the switch.
+    const bool polarity = isOn (values.polarity);
+    int64_t pos = 0;
+    const int P = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos, polarity);
     if (P <= 0)
         return;
 
-    updateParameters();
-
-    const bool polarity = isOn (values.polarity);
     const bool eqOn = isOn (values.eqOn);
     const bool gateOn = isOn (values.gateOn);
     const bool dynOn = isOn (values.dynOn);
@@ -25,36 +29,15 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const bool satOn = isOn (values.satOn);
     const float mix = limOn ? read (values.mix) * 0.01f : 1.0f;
 
-    applyGainRamp (block, inputGain);
-    meterInput (block, P, n);
-
     float* ch[2] = { block.getWritePointer (0), P > 1 ? block.getWritePointer (1) : nullptr };
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-
-    // The link hears this microphone as the chain will play it, after the polarity switch: a
-    // bottom wired against the top then locks with a positive polarity, which this follower, not
-    // correcting polarity itself, can align. The alignment delay still sits before the switch.
-    if (polarity)
-    {
-        float* flipped[2] = { polarityBuffer.getWritePointer (0), polarityBuffer.getWritePointer (1) };
-        for (int c = 0; c < P; ++c)
-            for (int i = 0; i < n; ++i)
-                flipped[c][i] = -ch[c][i];
-        sync.process (isOn (values.syncOn), pos, n, flipped, P);
-    }
-    else
-    {
-        sync.process (isOn (values.syncOn), pos, n, ch, P);
-    }
-
-    satellite.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     for (int i = 0; i < n; ++i)
     {
         float dry[2] {};
         for (int c = 0; c < P; ++c)
         {
-            const float x = sync.alignDelay[c].processSample (satellite.processSample (c, i, ch[c][i]));
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
             dry[c] = x;
             ch[c][i] = cutStage2.processSample (c, cutStage1.processSample (c, polarity ? -x : x));
         }
@@ -116,7 +99,7 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             limiter.processAtRest (ch, P, i);
     }
 
-    satellite.monitor (block, (int) read (values.satListen), satOn, P, n);
+    receiver.monitor (block, (int) read (values.satListen), satOn, P, n);
 
     flushAll (cutStage1, cutStage2, honkFilter, step500, step1k, step2k, step4k, airShelf, overheadPeak1,
               overheadPeak2, overheadPeak3, overheadShelf, overheadBand, americaBlock, glueCompressor, sizzleExciter,

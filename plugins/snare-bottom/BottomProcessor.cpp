@@ -22,20 +22,13 @@ BottomProcessor::BottomProcessor() : DrumProcessor (createParameterLayout())
                get ("polarity"), get ("eqOn"), get ("tubeOn"), get ("gateOn"), get ("dynOn"), get ("transOn"),
                get ("satOn"), get ("syncOn"), get ("limOn"), get ("ohOn"), get ("airOn"), get ("honkOn") };
 
-    setLinkedState ({ &sync, nullptr, "sizzle", 1.5f });
 }
 
 BottomProcessor::~BottomProcessor() = default;
 
-juce::AudioProcessorEditor* BottomProcessor::createEditor()
+void BottomProcessor::migrateOldState (juce::ValueTree& tree)
 {
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void BottomProcessor::forgetDesigns() noexcept
-{
-    forgetAll (lastCut, lastOverhead, lastGateTail, lastGlueAtk, lastGlueRel, eqCache[0], eqCache[1], eqCache[2],
-               eqCache[3], eqCache[4], honkCache[0], honkCache[1], honkCache[2]);
+    migrateState (tree, nullptr, "sizzle", 1.5f);
 }
 
 void BottomProcessor::prepareToPlay (double fs, int samplesPerBlock)
@@ -62,17 +55,16 @@ void BottomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     limiter.prepare (fs, 0.002, 0.0005, 0.060);
 
     readDelay = std::max (1024, blockSize);
-    satellite.prepare (fs, blockSize, readDelay);
-    polarityBuffer.setSize (2, blockSize);
-    polarityBuffer.clear();
+    receiver.prepare (fs, blockSize, readDelay);
 
-    prepareLevels (fs, read (values.input), read (values.output), isOn (values.limOn));
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
 
-    forgetDesigns();
+    last = {};
     updateParameters();
 
-    sync.prepare (blockSize, readDelay, 2, false, fs, SyncBand { 80.0f, 400.0f }, 5.0f);
-    finishLinkedPrepare (sync, readDelay, limiter.getLatencySamples());
+    // Channel 2, following the hub in time only.
+    prepareSync (sync, fs, readDelay, 2, false, SyncBand { 80.0f, 400.0f }, 5.0f);
+    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize);
 }
 
 void BottomProcessor::releaseResources()
@@ -96,23 +88,21 @@ void BottomProcessor::updateParameters() noexcept
 
     {
         const float cut = read (values.cut);
-        if (lastCut.update (cut))
+        if (changedFrom (cut, last.cut))
         {
             const float c = std::clamp (cut, 20.0f, f45);
             cutStage1.setHighPass (fs, c, 0.7071f);
             cutStage2.setHighPass (fs, c, 0.7071f);
+            last.cut = cut;
         }
     }
 
     {
         const float steps[5] = { read (values.eq500), read (values.eq1k), read (values.eq2k), read (values.eq4k),
                                  read (values.air) };
-        bool changed = false;
-        for (int k = 0; k < 5; ++k)
-            changed = eqCache[k].update (steps[k]) || changed;
-
-        if (changed)
+        if (! std::equal (steps, steps + 5, last.steps))
         {
+            std::copy (steps, steps + 5, last.steps);
             step500.setPeak (fs, 500.0f, 0.9f, gain (steps[0]));
             step1k.setPeak (fs, 1000.0f, 1.1f, gain (steps[1]));
             step2k.setPeak (fs, 2000.0f, 1.1f, gain (steps[2]));
@@ -123,12 +113,11 @@ void BottomProcessor::updateParameters() noexcept
 
     {
         const float honk[3] = { read (values.honkFreq), read (values.honkCut), read (values.honkWidth) };
-        bool changed = false;
-        for (int k = 0; k < 3; ++k)
-            changed = honkCache[k].update (honk[k]) || changed;
-
-        if (changed)
+        if (! std::equal (honk, honk + 3, last.honk))
+        {
+            std::copy (honk, honk + 3, last.honk);
             honkFilter.setPeak (fs, honk[0], honk[2], gain (-honk[1]));
+        }
     }
 
     gate.threshold = read (values.gateThr);
@@ -136,8 +125,11 @@ void BottomProcessor::updateParameters() noexcept
     gate.ratio = read (values.gateRatio);
     {
         const float tail = read (values.gateTail);
-        if (lastGateTail.update (tail))
+        if (changedFrom (tail, last.gateTail))
+        {
             gate.closeCoeff = tail <= 0.0f ? 0.0f : onePoleCoefficient (tail * 0.001, fs);
+            last.gateTail = tail;
+        }
     }
     gate.holdLength = dynamics::sampleCount (read (values.gateHold) * 0.001, fs);
 
@@ -145,8 +137,9 @@ void BottomProcessor::updateParameters() noexcept
 
     {
         const float g = std::clamp (read (values.overhead) * 0.01f, 0.0f, 1.0f);
-        if (lastOverhead.update (g))
+        if (changedFrom (g, last.overhead))
         {
+            last.overhead = g;
             // The overhead microphones' view of the drum: less box, a touch more presence and air.
             overheadPeak1.setPeak (fs, 1100.0f, 0.6f, gain (-18.0f * g));
             overheadPeak2.setPeak (fs, 1850.0f, 1.8f, gain (-3.0f * g));
@@ -159,14 +152,18 @@ void BottomProcessor::updateParameters() noexcept
 
     glueCompressor.amountDb = read (values.glue);
     {
-        const bool attackChanged = lastGlueAtk.update (read (values.glueAtk));
-        if (lastGlueRel.update (read (values.glueRel)) || attackChanged)
-            glueCompressor.setTiming (lastGlueAtk.last, lastGlueRel.last);
+        const float attack = read (values.glueAtk), release = read (values.glueRel);
+        if (changedFrom (attack, last.glueAtk) || changedFrom (release, last.glueRel))
+        {
+            glueCompressor.setTiming (attack, release);
+            last.glueAtk = attack;
+            last.glueRel = release;
+        }
     }
 
     tubeStage.setAmount (std::clamp (read (values.tube) * 0.01f, 0.0f, 1.0f));
     transient.setAmounts (read (values.snap), read (values.rattle));
 
     limiter.ceiling = gain (read (values.ceiling));
-    setLevelTargets (read (values.input), read (values.output), isOn (values.limOn));
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SatelliteReceiver.h"
 #include "plugins/overhead-room/BandDynamics.h"
 #include "plugins/overhead-room/GlueCompressor.h"
 
@@ -10,7 +11,6 @@
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Saturation.h"
 #include "engine/dsp/TransientStage.h"
-#include "engine/link/SatelliteReceiver.h"
 #include "engine/link/SyncEngine.h"
 
 #include <atomic>
@@ -35,21 +35,21 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
-
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
     // What the editor reads besides the frame's meters.
     ExpanderGate gate;
     LookaheadLimiter limiter;
-    SatelliteReceiver satellite;
+    SatelliteReceiver receiver;
     SyncEngine sync;
 
     int getReadDelay() const noexcept { return readDelay; }
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    SyncEngine* lockedSync() noexcept override { return &sync; }
+    void migrateOldState (juce::ValueTree& tree) override;
 
 private:
     struct Values
@@ -69,8 +69,6 @@ private:
         std::atomic<float>* ohOn; std::atomic<float>* airOn; std::atomic<float>* honkOn;
     };
 
-    void forgetDesigns() noexcept;
-
     Values values {};
 
     GlueCompressor glueCompressor;
@@ -84,13 +82,18 @@ private:
     SaturationStage tubeStage;
     Exciter sizzleExciter;
     TransientStage transient;
-    juce::AudioBuffer<float> polarityBuffer; // what the link is given while the polarity switch is on
     int32_t readDelay = 1024;
+    juce::LinearSmoothedValue<float> inputGain, outputGain;
 
-    // What the designs were last built from.
-    ChangeRecord lastCut, lastOverhead, lastGateTail, lastGlueAtk, lastGlueRel;
-    ChangeRecord eqCache[5];   // eq500, eq1k, eq2k, eq4k, air
-    ChangeRecord honkCache[3]; // honkFreq, honkCut, honkWidth
+    // What the designs were last built from; the defaults are values no parameter holds, so the
+    // first update after a prepare builds everything.
+    struct LastDesigns
+    {
+        float cut = -1.0f, overhead = -1.0f, gateTail = -1.0f, glueAtk = -1.0f, glueRel = -1.0f;
+        float steps[5] { -99.0f, -99.0f, -99.0f, -99.0f, -99.0f }; // eq500, eq1k, eq2k, eq4k, air
+        float honk[3] { -1.0f, -1.0f, -1.0f };                     // honkFreq, honkCut, honkWidth
+    };
+    LastDesigns last;
 
     double sampleRate = 44100.0;
 

@@ -6,11 +6,14 @@
 void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int P = routeChannels (block);
+    updateParameters();
+
+    // The hub step: while this snare holds channel 0 it publishes its trimmed input there, else
+    // it follows the snare that does.
+    int64_t pos = 0;
+    const int P = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
     if (P <= 0)
         return;
-
-    updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
     const bool dynOn = isOn (values.dynOn);
@@ -28,15 +31,8 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     const float width = read (values.nasa) * 0.01f;
     const float slamAmount = read (values.slam) * 0.01f;
 
-    applyGainRamp (block, inputGain);
-    meterInput (block, P, n);
-
-    // The hub step: publishes the trimmed input on channel 0 while this snare holds it, else follows.
     float* ch[2] = { block.getWritePointer (0), P > 1 ? block.getWritePointer (1) : nullptr };
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, P);
-
-    satellite.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
@@ -46,7 +42,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     {
         for (int c = 0; c < P; ++c)
         {
-            const float x = sync.alignDelay[c].processSample (satellite.processSample (c, i, ch[c][i]));
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
             dryOut[c][i] = x;
             ch[c][i] = highPassB.processSample (c, highPassA.processSample (c, x));
         }
@@ -101,7 +97,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
 
         // The parallel Slam copy works whatever the switches say.
         if (slamAmount > 0.0f)
-            slamComp.addParallel (ch, P, i, slamAmount);
+            addSlam (slamComp, ch, P, i, slamAmount);
     }
 
     //==========================================================================
@@ -120,8 +116,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         if (P == 1)
             chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
 
-        auto chamberBlock = juce::dsp::AudioBlock<float> (chamberBuffer).getSubBlock (0, (size_t) n);
-        chamber.process (juce::dsp::ProcessContextReplacing<float> (chamberBlock));
+        chamber.process (chamberBuffer, n);
     }
 
     //==========================================================================
@@ -151,7 +146,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
                        + chamberShare * chamberOut[c][i];
 
             if (P == 2)
-                applyRoomWidth (r, width);
+                setStereoWidth (r[0], r[1], width);
 
             for (int c = 0; c < P; ++c)
                 ch[c][i] += r[c] * roomLevel * gate;
@@ -177,7 +172,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     }
 
     //==========================================================================
-    satellite.monitor (block, (int) read (values.satListen), satOn, P, n);
+    receiver.monitor (block, (int) read (values.satListen), satOn, P, n);
 
     flushAll (highPassA, highPassB, americaBell, bodyBell, floridaBell[0], floridaBell[1], floridaBell[2],
               floridaBell[3], floridaMakeUp, crackBell, airShelf, exciter, bodyComp, crackComp, room, sigh,

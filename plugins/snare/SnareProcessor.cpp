@@ -12,8 +12,7 @@ bool EqSettings::operator== (const EqSettings& other) const noexcept
 
 EqCoefficients designEq (const EqSettings& s, double fs) noexcept
 {
-    const auto h = (float) (0.45 * fs);
-    const auto clampF = [h] (float f) { return f < 20.0f ? 20.0f : (f > h ? h : f); };
+    const auto clampF = [fs] (float f) { return fitFrequency (f, fs); };
     const auto gain = [] (float dB) { return dynamics::fromDb (dB); };
     using C = BiquadCoefficients;
 
@@ -56,8 +55,6 @@ HalvoSnareProcessor::HalvoSnareProcessor() : DrumProcessor (createParameterLayou
                get ("revOn"), get ("satOn"), get ("syncOn"), get ("limOn"), get ("florOn"), get ("crackOn"),
                get ("ameOn"), get ("hiDynOn") };
 
-    setLinkedState ({ &sync, "revVolume", "excite", 3.3f });
-
     floridaMatch.minGain = 1.0f;
     floridaMatch.maxGain = 4.0f;
     transient.sustainScale = 0.0062f;
@@ -65,9 +62,9 @@ HalvoSnareProcessor::HalvoSnareProcessor() : DrumProcessor (createParameterLayou
 
 HalvoSnareProcessor::~HalvoSnareProcessor() = default;
 
-juce::AudioProcessorEditor* HalvoSnareProcessor::createEditor()
+void HalvoSnareProcessor::migrateOldState (juce::ValueTree& tree)
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    migrateState (tree, "revVolume", "excite", 3.3f);
 }
 
 EqSettings HalvoSnareProcessor::readEqSettings() const noexcept
@@ -75,12 +72,6 @@ EqSettings HalvoSnareProcessor::readEqSettings() const noexcept
     return { read (values.america), read (values.lowFreq), read (values.lowGain), read (values.florFreq),
              read (values.florDepth), read (values.florSteep), read (values.florTail), read (values.hiFreq),
              read (values.hiWidth), read (values.hiGain), read (values.shelfFreq), read (values.shelfGain) };
-}
-
-void HalvoSnareProcessor::forgetDesigns() noexcept
-{
-    eqCache.lowFreq = -1.0f; // no parameter holds it
-    forgetAll (lastBodyBand, lastCrackFreq, lastCrackWidth, lastLoAtk, lastLoRel, lastHiAtk, lastHiRel);
 }
 
 namespace
@@ -112,8 +103,7 @@ void HalvoSnareProcessor::prepareToPlay (double fs, int samplesPerBlock)
     roomGate.holdLength = 0;
     roomGate.enabled = false;
 
-    slamComp.prepare (fs, 0.001, 0.080, 0.005, 2.0);
-    slamComp.amount = 10.0f;
+    prepareSlam (slamComp, fs);
 
     // Switched on by its mere presence: the Florida match may then only lower the level.
     floridaMatch.prepare (fs);
@@ -130,11 +120,8 @@ void HalvoSnareProcessor::prepareToPlay (double fs, int samplesPerBlock)
     limiter.prepare (fs, 0.002, 0.0005, 0.060);
 
     readDelay = std::max (1024, blockSize);
-    satellite.prepare (fs, blockSize, readDelay);
-
-    const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) blockSize, 2 };
-    chamber.prepare (processSpec);
-    loadChamberResponse (chamber, processSpec, 0.0);
+    receiver.prepare (fs, blockSize, readDelay);
+    chamber.prepare (fs, blockSize, 0.0);
     chamberShare = chamberShareFromEnvironment (0.3f);
 
     for (auto* b : { &roomSendBuffer, &chamberBuffer, &dryBuffer })
@@ -143,13 +130,14 @@ void HalvoSnareProcessor::prepareToPlay (double fs, int samplesPerBlock)
         b->clear();
     }
 
-    prepareLevels (fs, read (values.input), read (values.output), isOn (values.limOn));
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
 
-    forgetDesigns();
+    last = {};
     updateParameters();
 
-    sync.prepare (blockSize, readDelay, 0, true, fs, SyncBand { 100.0f, 1500.0f }, 5.0f);
-    finishLinkedPrepare (sync, readDelay, limiter.getLatencySamples());
+    // Channel 0: the hub while no other snare holds it.
+    prepareSync (sync, fs, readDelay, 0, true, SyncBand { 100.0f, 1500.0f }, 5.0f);
+    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize);
 }
 
 void HalvoSnareProcessor::releaseResources()
@@ -163,12 +151,36 @@ void HalvoSnareProcessor::releaseResources()
 }
 
 //==============================================================================
+// A band compressor's band and times are built only when they change; depth and ratio are plain.
+void HalvoSnareProcessor::updateSwell (SwellCompressor& comp, LastSwell& was, float freq, float q,
+                                       const std::atomic<float>* attack, const std::atomic<float>* release,
+                                       const std::atomic<float>* depth, const std::atomic<float>* ratio) noexcept
+{
+    if (changedFrom (freq, was.freq) || changedFrom (q, was.q))
+    {
+        setBandPass (comp.band, freq, q, sampleRate);
+        was.freq = freq;
+        was.q = q;
+    }
+
+    const float attackMs = read (attack), releaseMs = read (release);
+    if (changedFrom (attackMs, was.attack) || changedFrom (releaseMs, was.release))
+    {
+        comp.setTimes (attackMs, releaseMs);
+        was.attack = attackMs;
+        was.release = releaseMs;
+    }
+
+    comp.depthDb = read (depth);
+    comp.compressionRatio = read (ratio);
+}
+
 void HalvoSnareProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const auto s = readEqSettings();
 
-    if (s != eqCache)
+    if (s != last.eq)
     {
         const auto c = designEq (s, fs);
         highPassA.setCoefficients (c.highPass);
@@ -184,25 +196,12 @@ void HalvoSnareProcessor::updateParameters() noexcept
         airShelf.setCoefficients (c.air);
         // The room's damping bell sits on the body frequency too.
         room.setDamping (s.lowFreq);
-        eqCache = s;
+        last.eq = s;
     }
 
-    if (lastBodyBand.update (s.lowFreq))
-        setBandPass (bodyComp.band, s.lowFreq, std::clamp (s.lowFreq / 33.0f, 0.3f, 24.0f), fs);
-    const bool loAtkChanged = lastLoAtk.update (read (values.loAtk));
-    if (lastLoRel.update (read (values.loRel)) || loAtkChanged)
-        bodyComp.setTimes (lastLoAtk.last, lastLoRel.last);
-    bodyComp.depthDb = read (values.loDepth);
-    bodyComp.compressionRatio = read (values.loRatio);
-
-    const bool crackFreqChanged = lastCrackFreq.update (s.hiFreq);
-    if (lastCrackWidth.update (s.hiWidth) || crackFreqChanged)
-        setBandPass (crackComp.band, s.hiFreq, s.hiWidth, fs);
-    const bool hiAtkChanged = lastHiAtk.update (read (values.hiAtk));
-    if (lastHiRel.update (read (values.hiRel)) || hiAtkChanged)
-        crackComp.setTimes (lastHiAtk.last, lastHiRel.last);
-    crackComp.depthDb = read (values.hiDepth);
-    crackComp.compressionRatio = read (values.hiRatio);
+    updateSwell (bodyComp, last.body, s.lowFreq, std::clamp (s.lowFreq / 33.0f, 0.3f, 24.0f), values.loAtk,
+                 values.loRel, values.loDepth, values.loRatio);
+    updateSwell (crackComp, last.crack, s.hiFreq, s.hiWidth, values.hiAtk, values.hiRel, values.hiDepth, values.hiRatio);
 
     exciter.amount = 4.8f * std::clamp (read (values.excite) * 0.01f, 0.0f, 1.0f);
     hitTone.setTone (s.lowFreq, s.lowGain);
@@ -219,5 +218,5 @@ void HalvoSnareProcessor::updateParameters() noexcept
     roomGate.setHold (read (values.revGate));
     ducker.amount = 20.0f * std::clamp (read (values.bleed) * 0.01f, 0.0f, 1.0f);
     limiter.ceiling = dynamics::fromDb (read (values.ceiling));
-    setLevelTargets (read (values.input), read (values.output), isOn (values.limOn));
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "plugins/frame/Chamber.h"
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SatelliteReceiver.h"
 #include "plugins/overhead-room/BandDynamics.h"
 #include "plugins/snare/SnareModules.h"
 
@@ -11,7 +13,6 @@
 #include "engine/dsp/Keepers.h"
 #include "engine/dsp/RoomReverb.h"
 #include "engine/dsp/TransientStage.h"
-#include "engine/link/SatelliteReceiver.h"
 #include "engine/link/SyncEngine.h"
 
 #include <array>
@@ -57,8 +58,6 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
-
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
@@ -67,7 +66,7 @@ public:
     // What the editor reads besides the frame's meters.
     SwellCompressor bodyComp, crackComp;
     LookaheadLimiter limiter;
-    SatelliteReceiver satellite;
+    SatelliteReceiver receiver;
     SyncEngine sync;
 
     int getReadDelay() const noexcept { return readDelay; }
@@ -76,6 +75,8 @@ public:
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    SyncEngine* lockedSync() noexcept override { return &sync; }
+    void migrateOldState (juce::ValueTree& tree) override;
 
 private:
     struct Values
@@ -99,8 +100,6 @@ private:
         std::atomic<float>* hiDynOn;
     };
 
-    void forgetDesigns() noexcept;
-
     Values values {};
 
     // The eleven EQ sections, in the order of the design.
@@ -116,16 +115,29 @@ private:
     TransientStage transient;
     RoomReverb room;
     SnareSigh sigh;
-    // Zero latency like the default engine, with the response's tail in long partitions.
-    juce::dsp::Convolution chamber { juce::dsp::Convolution::NonUniform { 1024 } };
+    Chamber chamber;
     RoomHighPass roomHighPass;
     juce::AudioBuffer<float> roomSendBuffer, chamberBuffer, dryBuffer;
     float chamberShare = 0.3f; // the chamber's part of the room return
     int32_t readDelay = 1024;
+    juce::LinearSmoothedValue<float> inputGain, outputGain;
 
-    // What the designs were last built from.
-    EqSettings eqCache;
-    ChangeRecord lastBodyBand, lastCrackFreq, lastCrackWidth, lastLoAtk, lastLoRel, lastHiAtk, lastHiRel;
+    // What the designs were last built from; the defaults are values no parameter holds, so the
+    // first update after a prepare builds everything.
+    struct LastSwell
+    {
+        float freq = -1.0f, q = -1.0f, attack = -1.0f, release = -1.0f;
+    };
+    struct LastDesigns
+    {
+        EqSettings eq { -1.0f };
+        LastSwell body, crack;
+    };
+    LastDesigns last;
+
+    void updateSwell (SwellCompressor& comp, LastSwell& was, float freq, float q, const std::atomic<float>* attack,
+                      const std::atomic<float>* release, const std::atomic<float>* depth,
+                      const std::atomic<float>* ratio) noexcept;
 
     double sampleRate = 44100.0;
 

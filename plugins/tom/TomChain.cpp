@@ -6,10 +6,6 @@
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int N = routeChannels (block);
-    if (N <= 0)
-        return;
-
     updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
@@ -27,19 +23,15 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    applyGainRamp (block, inputGain);
-
-    meterInput (block, N, n);
-
+    // The tom's signal is published on its channel in every sub-block.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
-    // Timeline and sync: the tom's signal is published on its channel in every sub-block.
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, N);
-
-    // Satellite receive.
     const bool satOn = isOn (values.satOn);
-    satellite.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     const float roomGain = 1.6f * juce::square (std::clamp (roomAmount, 0.0f, 1.0f));
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
@@ -50,7 +42,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     {
         for (int c = 0; c < N; ++c)
         {
-            const float x = sync.alignDelay[c].processSample (satellite.processSample (c, i, ch[c][i]));
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
             dryOut[c][i] = dryDelay[c].push (x);
             ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
         }
@@ -108,7 +100,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             comp.process (ch, N, i);
 
         if (slamAmount > 0.0f)
-            slamComp.addParallel (ch, N, i, slamAmount);
+            addSlam (slamComp, ch, N, i, slamAmount);
 
         if (transOn)
         {
@@ -166,14 +158,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (N == 1)
             chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
 
-        auto chamberBlock = juce::dsp::AudioBlock<float> (chamberBuffer).getSubBlock (0, (size_t) n);
-        chamber.process (juce::dsp::ProcessContextReplacing<float> (chamberBlock));
+        chamber.process (chamberBuffer, n);
         roomActive = true;
     }
 
     //==========================================================================
     // Second pass: room, sigh, America, Channel, output stage and limiter.
-    const bool channelOn = eqOn && lastChannelAmount.last > 0.0f;
+    const bool channelOn = eqOn && last.channelAmount > 0.0f;
     const bool americaOn = ameOn && eqOn;
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
@@ -205,7 +196,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                        + chamberShare * chamberOut[c][i] * 1.6f;
 
             if (N == 2)
-                applyRoomWidth (r, width);
+                setStereoWidth (r[0], r[1], width);
 
             for (int c = 0; c < N; ++c)
                 ch[c][i] += r[c] * roomGain * gateGain;
@@ -268,7 +259,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     }
 
     //==========================================================================
-    satellite.monitor (block, (int) read (values.satListen), satOn, N, n);
+    receiver.monitor (block, (int) read (values.satListen), satOn, N, n);
 
     flushAll (gateKeyFilter, highPass1, highPass2, bodyBell, nevadaTrough1, nevadaTrough2, nevadaShelf, stickBell,
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,

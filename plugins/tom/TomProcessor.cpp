@@ -24,6 +24,7 @@ int roundHalfEven (double x) noexcept
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
     const auto get = [this] (const char* id) { return rawValue (id); };
+
     values = { get ("tomType"), get ("input"), get ("bleed"), get ("gateThr"), get ("gateTail"),
                get ("gateRange"), get ("gateHold"), get ("tune"), get ("body"), get ("florDepth"),
                get ("florWidth"), get ("stick"), get ("attack"), get ("clickDrive"), get ("excite"),
@@ -35,8 +36,6 @@ TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
                get ("revOn"), get ("satOn"), get ("syncOn"), get ("limOn"), get ("nevadaOn"),
                get ("stickOn"), get ("ameOn") };
 
-    setLinkedState ({ &sync, "revVolume", "excite", 4.3333335f });
-
     nevadaKeeper.minGain = 1.0f;
     nevadaKeeper.maxGain = 4.0f;
 }
@@ -46,12 +45,6 @@ TomProcessor::~TomProcessor() = default;
 juce::AudioProcessorEditor* TomProcessor::createEditor()
 {
     return new TomEditor (*this);
-}
-
-void TomProcessor::resetChangeRecords() noexcept
-{
-    forgetAll (lastTune, lastTomType, lastBody, lastFlorDepth, lastFlorWidth, lastStick, lastAir, lastAmerica,
-               lastChannelAmount, lastGateKeyFrequency, lastClickHighPass);
 }
 
 void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
@@ -67,9 +60,8 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     channelEq.reset();
     channelLow.prepare (fs, 90.0f, 5.0f, 80.0f, 0.55f, 0.0f);
     channelStage.prepare (fs);
-    forgetAll (lastChannelAmount, lastTomType);
-    channelDc = {};
-    channelDc.coefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 5.0 / fs);
+    last = {};
+    channelDc.prepare (fs, 5.0);
 
     {
         const float f = std::min (0.45f * (float) fs, 1000.0f);
@@ -83,10 +75,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     bleedDucker.prepare (blockSize, 2, fs, 110.0);
 
     comp.prepare (fs, 0.010, 0.120, 0.005, 2.0);
-    slamComp.prepare (fs, 0.010, 0.120, 0.005, 2.0);
-    slamComp.amount = 10.0f;
-    slamComp.attack = onePoleCoefficient (0.001, fs);
-    slamComp.release = onePoleCoefficient (0.080, fs);
+    prepareSlam (slamComp, fs);
 
     for (auto* keeper : { &nevadaKeeper, &channelEqKeeper, &channelTailKeeper })
         keeper->prepare (fs);
@@ -104,11 +93,8 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int limiterDelay = limiter.getLatencySamples();
 
     readDelay = std::max (1024, blockSize);
-    satellite.prepare (fs, blockSize, readDelay);
-
-    const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) blockSize, 2 };
-    chamber.prepare (processSpec);
-    loadChamberResponse (chamber, processSpec, 20.0);
+    receiver.prepare (fs, blockSize, readDelay);
+    chamber.prepare (fs, blockSize, 20.0);
 
     for (auto* b : { &roomSend, &chamberBuffer, &dryBuffer })
     {
@@ -124,19 +110,20 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
         dryDelay[c].prepare (gateLookaheadSamples + dryLimiterDelay + 2, gateLookaheadSamples);
     }
 
-    prepareLevels (fs, read (values.input), read (values.output), isOn (values.limOn));
     const int rampSteps = (int) std::floor (0.02 * fs);
-    panLeft.reset (rampSteps);
-    panRight.reset (rampSteps);
+    for (auto* ramp : { &inputGain, &outputGain, &panLeft, &panRight })
+        ramp->reset (rampSteps);
+    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
+    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
 
-    sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
-
-    resetChangeRecords();
+    prepareSync (sync, fs, readDelay, 3, false, SyncBand { 150.0f, 2500.0f }, 5.0f);
+    last = {};
     updateParameters();
     panLeft.setCurrentAndTargetValue (panLeft.getTargetValue());
     panRight.setCurrentAndTargetValue (panRight.getTargetValue());
 
-    finishLinkedPrepare (sync, readDelay, limiterDelay + gateLookaheadSamples);
+    const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
+    reportLatency (latency);
 }
 
 void TomProcessor::releaseResources()
@@ -154,6 +141,11 @@ void TomProcessor::releaseResources()
     hitStage.reset();
     for (auto& line : dryDelay)
         line.clear();
+}
+
+void TomProcessor::migrateOldState (juce::ValueTree& tree)
+{
+    migrateState (tree, "revVolume", "excite", 4.3333335f);
 }
 
 //==============================================================================
@@ -174,8 +166,8 @@ void TomProcessor::updateParameters() noexcept
     const float air = read (values.air);
     const float americaDb = read (values.america);
 
-    const bool tuneChanged = lastTune.update (tune);
-    const bool typeChanged = lastTomType.update ((float) t);
+    const bool tuneChanged = changedFrom (tune, last.tune);
+    const bool typeChanged = t != last.tomType;
 
     if (tuneChanged || typeChanged)
     {
@@ -193,12 +185,13 @@ void TomProcessor::updateParameters() noexcept
         chamberShare = T.chamberShare();
     }
 
-    if (lastBody.update (body) || tuneChanged || typeChanged)
+    if (tuneChanged || changedFrom (body, last.body) || typeChanged)
+    {
         bodyBell.setPeak (fs, fit (tune), 1.1f, lin (body));
+        last.body = body;
+    }
 
-    const bool florDepthChanged = lastFlorDepth.update (florDepth);
-    const bool florWidthChanged = lastFlorWidth.update (florWidth);
-    if (florDepthChanged || florWidthChanged || tuneChanged || typeChanged)
+    if (tuneChanged || changedFrom (florDepth, last.florDepth) || changedFrom (florWidth, last.florWidth) || typeChanged)
     {
         const float w = std::clamp (0.01f * florWidth, 0.0f, 1.0f);
         const float f1 = fit (T.nevadaFactor() * tune);
@@ -207,29 +200,47 @@ void TomProcessor::updateParameters() noexcept
                                lin (-(0.35f + 0.3f * w) * florDepth));
         const auto m = (float) (nevadaTrough1.coeffs.magnitudeAt (tune, fs) * nevadaTrough2.coeffs.magnitudeAt (tune, fs));
         nevadaShelf.setLowShelf (fs, fit (0.62f * f1), 0.7f, std::clamp (1.0f / std::max (0.05f, m), 1.0f, 8.0f));
+        last.florDepth = florDepth;
+        last.florWidth = florWidth;
     }
 
-    if (lastStick.update (stick) || typeChanged)
+    if (changedFrom (stick, last.stick) || typeChanged)
+    {
         stickBell.setPeak (fs, fit (T.stickFreq()), 0.8f, lin (stick));
+        last.stick = stick;
+    }
 
-    if (lastAir.update (air))
+    if (changedFrom (air, last.air))
+    {
         airShelf.setHighShelf (fs, std::min (nyq, 9000.0f), 0.7f, lin (air));
+        last.air = air;
+    }
 
-    if (lastAmerica.update (americaDb))
+    if (changedFrom (americaDb, last.america))
+    {
         america.setGain (americaDb);
+        last.america = americaDb;
+    }
 
     const float channelAmount = std::clamp (0.01f * read (values.kanava), 0.0f, 1.0f);
-    if (lastChannelAmount.update (channelAmount) || typeChanged)
+    if (changedFrom (channelAmount, last.channelAmount) || t != last.channelTomType)
     {
         channelEq.rebuild (channelAmount, fs);
         channelStage.setAmounts (27.090435f * channelAmount, -80.45367f * channelAmount);
         channelLow.setAmount (channelAmount);
+        last.channelAmount = channelAmount;
+        last.channelTomType = t;
     }
 
     // Behind change records too, so a steady block builds no coefficients at all.
     const float keyFrequency = tune < 30.0f ? 30.0f : std::min (nyq, tune);
-    if (lastGateKeyFrequency.update (keyFrequency))
+    if (changedFrom (keyFrequency, last.gateKeyFrequency))
+    {
         gateKeyFilter.setBandPass (fs, keyFrequency, 1.0f);
+        last.gateKeyFrequency = keyFrequency;
+    }
+    last.tune = tune;
+    last.tomType = t;
 
     {
         const float range = read (values.gateRange);
@@ -247,8 +258,11 @@ void TomProcessor::updateParameters() noexcept
 
     attackClick.gain = std::clamp (0.01f * read (values.attack), 0.0f, 1.0f) * 1.4f;
     attackClick.drive = lin (std::clamp (read (values.clickDrive), 0.0f, 60.0f));
-    if (lastClickHighPass.update (1500.0f))
+    if (changedFrom (1500.0f, last.clickHighPass))
+    {
         attackClick.setHighPass (1500.0);
+        last.clickHighPass = 1500.0f;
+    }
     attackClick.decayCoeff = onePoleCoefficient (0.0081, attackClick.fs);
 
     comp.amount = read (values.squeeze);
@@ -270,8 +284,10 @@ void TomProcessor::updateParameters() noexcept
 
     limiter.ceiling = lin (read (values.ceiling));
 
+    inputGain.setTargetValue (lin (read (values.input)));
+
     const bool limOn = isOn (values.limOn);
-    setLevelTargets (read (values.input), read (values.output), limOn);
+    outputGain.setTargetValue (limOn ? lin (read (values.output)) : 1.0f);
 
     const double quarterPi = juce::MathConstants<double>::pi / 4.0;
     const double angle = limOn ? ((double) std::clamp (0.01f * read (values.pan), -1.0f, 1.0f) + 1.0) * quarterPi

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "plugins/frame/Chamber.h"
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SatelliteReceiver.h"
 
+#include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Dynamics.h"
 #include "engine/dsp/Equalisers.h"
@@ -10,7 +13,8 @@
 #include "engine/dsp/Keepers.h"
 #include "engine/dsp/RoomReverb.h"
 #include "engine/dsp/TransientStage.h"
-#include "engine/link/SatelliteReceiver.h"
+#include "engine/link/LinkSegment.h"
+#include "engine/link/SatelliteCanceller.h"
 #include "engine/link/SyncEngine.h"
 
 #include <atomic>
@@ -53,8 +57,8 @@ public:
     LookaheadLimiter limiter;
     AttackClick attackClick;
     SyncEngine sync;
-    SatelliteReceiver satellite;
-    std::atomic<int32_t>& satSlotIndex = satellite.slotIndex; // the satellite lamp's slot
+    SatelliteReceiver receiver;
+    std::atomic<int32_t>& satSlotIndex = receiver.satSlotIndex;  // 0-based, for the editor
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }
@@ -63,6 +67,8 @@ public:
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    SyncEngine* lockedSync() noexcept override { return &sync; }
+    void migrateOldState (juce::ValueTree& tree) override;
 
 private:
     struct Values
@@ -85,8 +91,6 @@ private:
         std::atomic<float>* stickOn; std::atomic<float>* ameOn;
     };
 
-    void resetChangeRecords() noexcept;
-
     Values values {};
 
     StereoBiquad highPass1, highPass2;
@@ -99,21 +103,6 @@ private:
     ChannelLowControl channelLow;
     ChannelEq channelEq; // bank A before, bank B after the channel shapers
     TransientStage channelStage;
-
-    struct DcBlocker
-    {
-        float previousInput[2] { 0.0f, 0.0f };
-        float state[2] { 0.0f, 0.0f };
-        float coefficient = 0.0f;
-
-        float process (int c, float x) noexcept
-        {
-            const float y = coefficient * state[c] + x - previousInput[c];
-            previousInput[c] = x;
-            state[c] = y;
-            return y;
-        }
-    };
     DcBlocker channelDc;
 
     StereoBiquad chamberLowPass1, chamberLowPass2;
@@ -128,9 +117,7 @@ private:
     RoomReverb room;
     SighGenerator sigh;
     RoomGate roomGate;
-    // Zero latency like the default engine, but the response's tail runs in long partitions: the
-    // same sound for a fraction of the cost at small host blocks.
-    juce::dsp::Convolution chamber { juce::dsp::Convolution::NonUniform { 1024 } };
+    Chamber chamber;
     RoomHighPass roomHighPass;
     juce::AudioBuffer<float> roomSend;
     juce::AudioBuffer<float> chamberBuffer;
@@ -141,11 +128,26 @@ private:
     int32_t gateLookaheadSamples = 1;
     int32_t readDelay = 0;
     DelayLine dryDelay[2];
-    juce::LinearSmoothedValue<float> panLeft, panRight;
+    juce::LinearSmoothedValue<float> inputGain, outputGain, panLeft, panRight;
 
-    // Change records of the parameter update: the values each filter group was last built from.
-    ChangeRecord lastTune, lastTomType, lastBody, lastFlorDepth, lastFlorWidth, lastStick, lastAir, lastAmerica,
-        lastChannelAmount, lastGateKeyFrequency, lastClickHighPass;
+    // The values each filter group of the parameter update was last built from; out of every
+    // range, so that the first update after a prepare builds everything.
+    struct ChangeRecords
+    {
+        float tune = -1.0f;
+        float body = 0.0f;
+        float florDepth = -1.0f;
+        float florWidth = -1.0f;
+        float stick = -1.0f;
+        float air = -99.0f;
+        float america = -1.0f;
+        int32_t tomType = -1;
+        float channelAmount = -1.0f;
+        int32_t channelTomType = -1;
+        float gateKeyFrequency = -1.0f;
+        float clickHighPass = -1.0f;
+    };
+    ChangeRecords last;
 
     double sampleRate = 44100.0;
 

@@ -346,8 +346,7 @@ void expectBypassIsTheInputAtTheLatency (BundleHost& host)
     bypass->setValue (0.0f);
     host.flushParameters();
 }
-
-void expectSuiteDescription (BundleHost& host, const char* name)
+void expectDescription (BundleHost& host, const juce::String& name)
 {
     const auto& description = host.getDescription();
     EXPECT_EQ (description.name, name);
@@ -360,7 +359,7 @@ void expectSuiteDescription (BundleHost& host, const char* name)
     EXPECT_EQ (host.getInstance().getTotalNumOutputChannels(), 2);
 }
 
-void expectLatencies (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds)
+void expectLatenciesAndTail (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds)
 {
     for (const auto& c : cases)
     {
@@ -371,16 +370,15 @@ void expectLatencies (BundleHost& host, const std::vector<LatencyCase>& cases, d
     }
 }
 
-void expectNoNonFiniteOutputFromStates (BundleHost& host, const ParameterTable& table,
-                                        const std::vector<const char*>& migratedIds)
+void expectNaNStatesNeverHeard (BundleHost& host, const ParameterTable& table,
+                                const std::vector<std::pair<juce::String, int>>& oldStateCases)
 {
     std::vector<std::pair<juce::String, int>> cases;
 
     for (const auto& row : table)
         cases.emplace_back (row.id, 4);
 
-    for (const auto* id : migratedIds)
-        cases.emplace_back (id, 0);
+    cases.insert (cases.end(), oldStateCases.begin(), oldStateCases.end());
 
     juce::AudioBuffer<float> buffer (2, 4096);
     int seed = 0;
@@ -403,53 +401,8 @@ void expectNoNonFiniteOutputFromStates (BundleHost& host, const ParameterTable& 
     }
 }
 
-void expectMigration (BundleHost& host, const ParameterTable& table, const char* idA, float storedA, const char* idB,
-                      float storedB, const std::vector<MigrationCase>& cases)
+void expectImpulseAtTheLatency (BundleHost& host, float tolerance, float afterLimit)
 {
-    const juce::String a (idA != nullptr ? idA : ""), b (idB);
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE ("versio " + juce::String (c.versio));
-        auto tree = paramsTree (table, [&] (const ParameterRow& row)
-                                {
-                                    return a == row.id ? juce::String (storedA) : b == row.id ? juce::String (storedB) : juce::String();
-                                });
-
-        if (c.versio > 0)
-            tree.setAttribute ("versio", c.versio);
-
-        host.loadPluginChunk (chunkOf (tree));
-        if (a.isNotEmpty())
-        {
-            EXPECT_NEAR (host.getParameter (a), normalised (rowOf (table, a), c.a), 1.0e-5f);
-        }
-        EXPECT_NEAR (host.getParameter (b), normalised (rowOf (table, b), c.b), 1.0e-5f);
-
-        // Nothing else moves.
-        for (const auto& row : table)
-        {
-            if (a != row.id && b != row.id)
-            {
-                EXPECT_NEAR (host.getParameter (row.id), normalised (row, row.defaultValue), 1.0e-5f) << row.id;
-            }
-        }
-    }
-}
-
-void applySettings (BundleHost& host, const Settings& settings)
-{
-    for (const auto& [id, value] : settings)
-        EXPECT_TRUE (host.setParameter (id, value)) << id;
-}
-
-void expectImpulseAtLatency (BundleHost& host, const Settings& neutral, float peakTolerance, float ringLimit)
-{
-    ASSERT_TRUE (resetToDefaults (host));
-    applySettings (host, neutral);
-    host.flushParameters();
-    // Ramps jump to their targets and every line starts empty.
-    ASSERT_TRUE (host.prepare (48000.0, 512));
     const auto latency = host.getLatency();
 
     constexpr int at = 777;
@@ -467,19 +420,21 @@ void expectImpulseAtLatency (BundleHost& host, const Settings& neutral, float pe
 
         EXPECT_LT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getEnd(), 1.0e-6f);
         EXPECT_GT (juce::FloatVectorOperations::findMinAndMax (out, arrival).getStart(), -1.0e-6f);
-        EXPECT_NEAR (out[arrival], 1.0f, peakTolerance);
+        EXPECT_NEAR (out[arrival], 1.0f, tolerance);
 
         const auto after = juce::FloatVectorOperations::findMinAndMax (out + arrival + 1, buffer.getNumSamples() - arrival - 1);
-        EXPECT_LT (std::max (std::abs (after.getStart()), std::abs (after.getEnd())), ringLimit);
+        EXPECT_LT (std::max (std::abs (after.getStart()), std::abs (after.getEnd())), afterLimit);
     }
 }
 
-void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cases, const Settings& loud)
+void expectNoiseStaysFiniteAndNormal (BundleHost& host, const std::vector<NoiseCase>& cases,
+                                      const std::function<void (double, int)>& fresh,
+                                      const std::function<void()>& turnUp)
 {
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, blocks of up to " + juce::String (c.preparedBlock));
-        ASSERT_TRUE (resetToDefaults (host, c.sampleRate, c.preparedBlock));
+        fresh (c.sampleRate, c.preparedBlock);
 
         const auto part = (int) (0.3 * c.sampleRate);
         juce::AudioBuffer<float> buffer (2, part);
@@ -488,7 +443,7 @@ void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cas
         host.process (buffer, c.blocks);
         EXPECT_EQ (firstBadSample (buffer), "");
 
-        applySettings (host, loud);
+        turnUp();
         fillNoise (buffer, 4);
         host.process (buffer, c.blocks);
         EXPECT_EQ (firstBadSample (buffer), "");
@@ -497,5 +452,61 @@ void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cas
         host.process (buffer, c.blocks);
         EXPECT_EQ (firstBadSample (buffer), "");
     }
+}
+
+void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
+                       float tolerance)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("versio " + juce::String (c.versio));
+        auto tree = paramsTree (table, [&c] (const ParameterRow& row)
+                                {
+                                    for (const auto& [id, value] : c.stored)
+                                        if (juce::String (id) == row.id)
+                                            return juce::String (value);
+                                    return juce::String();
+                                });
+
+        if (c.versio > 0)
+            tree.setAttribute ("versio", c.versio);
+
+        host.loadPluginChunk (chunkOf (tree));
+        for (const auto& [id, plain] : c.expected)
+            EXPECT_NEAR (host.getParameter (id), normalised (rowOf (table, id), plain), tolerance) << id;
+    }
+}
+
+void applySettings (BundleHost& host, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        EXPECT_TRUE (host.setParameter (id, value)) << id;
+}
+
+void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
+{
+    const auto library = bundleFile (bundleTarget).getChildFile ("Contents/x86_64-linux/" + productName + ".so");
+    ASSERT_TRUE (library.existsAsFile()) << library.getFullPathName();
+
+    juce::ChildProcess readelf;
+    ASSERT_TRUE (readelf.start (juce::StringArray { "readelf", "--dyn-syms", "--wide", library.getFullPathName() }));
+    const auto table = readelf.readAllProcessOutput();
+    ASSERT_EQ (readelf.getExitCode(), 0u);
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (table))
+    {
+        juce::StringArray words;
+        for (const auto& f : juce::StringArray::fromTokens (line, " ", ""))
+            if (f.isNotEmpty())
+                words.add (f);
+        if (words.size() < 8 || words[6] == "UND")
+            continue;
+        EXPECT_NE (words[4], "UNIQUE") << line;
+        if (words[4] == "GLOBAL" || words[4] == "WEAK")
+            exported.add (words[7]);
+    }
+    exported.sort (false);
+    EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 } // namespace bundletest

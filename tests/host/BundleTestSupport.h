@@ -57,9 +57,9 @@ juce::String firstBadSample (const juce::AudioBuffer<float>& buffer);
 // Noise of the given peak amplitude.
 std::vector<float> noise (int numSamples, int seed, float amplitude);
 
-// A snare-like track at 48 kHz: a quiet noise bed (bedLevel), then hits from 0.5 s on (a burst of
-// noise over a 190 Hz body, decaying in a few tens of milliseconds), spaced by the spacings in turn
-// (by default uneven and sparse).
+// A snare-like track at 48 kHz: a quiet noise bed (bedLevel), then sparse hits (a burst of noise
+// over a 190 Hz body, decaying in a few tens of milliseconds) from 0.5 s on, spaced by the
+// spacings in turn (by default uneven).
 std::vector<float> snareTrack (int numSamples, int seed, float bedLevel = 0.002f,
                                const std::vector<int>& spacings = { 17000, 23000, 19500 });
 
@@ -137,51 +137,58 @@ void expectForeignStatesChangeNothing (BundleHost& host, const ParameterTable& t
 // Bypassed, the output is the input delayed by exactly the reported latency, whatever the blocks.
 void expectBypassIsTheInputAtTheLatency (BundleHost& host);
 
-// Name, category and version as the host's scan shows them, with stereo buses.
-void expectSuiteDescription (BundleHost& host, const char* name);
+// The name the host lists and the plug-in gives, the suite's category and version, stereo buses.
+void expectDescription (BundleHost& host, const juce::String& name);
 
-// The latency after each prepare as the host reads it (each one has to reach the host on its
-// own), and the tail.
 struct LatencyCase
 {
     double sampleRate;
     int blockSize;
     int latency;
 };
-void expectLatencies (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds);
 
-// A "nan" stored for any one parameter (in a current state, and for the migrated ids in an
-// unversioned one) never makes the output NaN, infinite or subnormal.
-void expectNoNonFiniteOutputFromStates (BundleHost& host, const ParameterTable& table,
-                                        const std::vector<const char*>& migratedIds);
+// Every prepare changes the latency, so each one has to reach the host on its own.
+void expectLatenciesAndTail (BundleHost& host, const std::vector<LatencyCase>& cases, double tailSeconds);
 
-// Old states: idA and idB stored as storedA and storedB under each "versio" (0: none stored)
-// read back as the case's plain values, and every other parameter at its default. idA may be null.
-struct MigrationCase
-{
-    int versio;
-    float a, b;
-};
-void expectMigration (BundleHost& host, const ParameterTable& table, const char* idA, float storedA, const char* idB,
-                      float storedB, const std::vector<MigrationCase>& cases);
+// A NaN stored for each parameter of a current state, and for each (id, versio) that an old state
+// still converts, is never heard.
+void expectNaNStatesNeverHeard (BundleHost& host, const ParameterTable& table,
+                                const std::vector<std::pair<juce::String, int>>& oldStateCases);
 
-// Normalised parameter values, set in this order.
-using Settings = std::vector<std::pair<const char*, float>>;
-void applySettings (BundleHost& host, const Settings& settings);
+// With every module neutral (as the caller set it, freshly prepared) an impulse comes out as nearly
+// the same impulse (within tolerance, nothing above afterLimit after it), exactly the latency later.
+void expectImpulseAtTheLatency (BundleHost& host, float tolerance, float afterLimit);
 
-// With settings that leave the chain neutral, applied before a fresh prepare (ramps at their
-// targets, lines empty), a unit impulse on both channels comes out at the latency within
-// peakTolerance, nothing before it and no more than ringLimit after it.
-void expectImpulseAtLatency (BundleHost& host, const Settings& neutral, float peakTolerance, float ringLimit);
-
-// Noise at the defaults, then with the loud settings, then silence for the tails: never a NaN,
-// infinite or subnormal sample, at each rate and prepared block with host blocks cycling through
-// the case's lengths.
 struct NoiseCase
 {
     double sampleRate;
     int preparedBlock;
     std::vector<int> blocks;
 };
-void expectNoiseStaysFinite (BundleHost& host, const std::vector<NoiseCase>& cases, const Settings& loud);
+
+// For each case: noise at the defaults, noise with what turnUp sets, then silence for the tails;
+// nothing that comes out is NaN, infinite or subnormal. fresh (rate, block) resets the instance.
+void expectNoiseStaysFiniteAndNormal (BundleHost& host, const std::vector<NoiseCase>& cases,
+                                      const std::function<void (double, int)>& fresh,
+                                      const std::function<void()>& turnUp);
+
+struct MigrationCase
+{
+    int versio;  // 0: a state from before the version was stored
+    std::vector<std::pair<const char*, const char*>> stored;   // id, stored value; the rest defaults
+    std::vector<std::pair<const char*, float>> expected;       // id, plain value after loading
+};
+
+// Each case's state loaded gives the expected values, within tolerance on the normalised scale.
+void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
+                       float tolerance);
+
+// Normalised parameter values, set in this order.
+using Settings = std::vector<std::pair<const char*, float>>;
+void applySettings (BundleHost& host, const Settings& settings);
+
+// Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
+// GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
+// from ever unloading.
+void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName);
 } // namespace bundletest

@@ -17,26 +17,13 @@ const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
 bool Track::isLocked()
 {
-    if (host != nullptr)
-        return ! savedProperty (*host, "syncLag").isVoid();
-    return standIn->analyser.state.load() == virveli::SyncAnalyser::locked;
+    return ! savedProperty (*host, "syncLag").isVoid();
 }
 
-void Track::process (juce::int64 pos, int start, int n)
+void Track::process (int start, int n)
 {
     juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
-
-    if (host != nullptr)
-    {
-        host->processBlock (view);
-        return;
-    }
-
-    float* channel = view.getWritePointer (0);
-    const float* channels[] = { channel };
-    standIn->process (true, pos, n, channels, 1);
-    for (int i = 0; i < n; ++i)
-        channel[i] = standIn->alignDelay[0].processSample (channel[i]);
+    host->processBlock (view);
 }
 
 //==============================================================================
@@ -65,13 +52,6 @@ Track& LinkedSession::add (const char* name, int lag, bool inverted)
     return *tracks.back();
 }
 
-std::unique_ptr<SyncEngine> LinkedSession::standIn (int channel) const
-{
-    auto engine = std::make_unique<SyncEngine>();
-    engine->prepare (preparedBlock, readDelay, channel, true, sampleRate, SyncBand { 40.0f, 400.0f }, 5.0f);
-    return engine;
-}
-
 void LinkedSession::feed (const std::vector<float>& hits)
 {
     const int length = (int) hits.size();
@@ -83,7 +63,7 @@ void LinkedSession::feed (const std::vector<float>& hits)
         for (int i = std::max (0, t->lag); i < std::min (length, length + t->lag); ++i)
             for (int c = 0; c < 2; ++c)
                 t->output.setSample (c, i, (t->inverted ? -1.0f : 1.0f) * hits[(size_t) (i - t->lag)]);
-        t->latency = t->host != nullptr ? t->host->getLatency() : maxLag;
+        t->latency = t->host->getLatency();
     }
 }
 
@@ -92,9 +72,8 @@ void LinkedSession::play (int from, int to)
     for (int s = from; s < to;)
     {
         const int n = std::min (hostBlocks[nextBlock++ % hostBlocks.size()], to - s);
-        const auto pos = start + s;
         for (auto& t : tracks)
-            t->process (pos, s, n);
+            t->process (s, n);
         s += n;
     }
 }
@@ -165,20 +144,11 @@ void expectFollowersAlignToTheHub (LinkedSession& session, double maxSeconds)
         auto& t = **it;
         SCOPED_TRACE (t.name);
         ASSERT_GE (t.lockedAt, 0) << "no lock within " << hub.output.getNumSamples() / fs << " s";
-        std::cout << "[   lock   ] " << t.name << (t.host != nullptr ? "" : " (stand-in)") << " locked after "
-                  << t.lockedAt / fs << " s of hits\n";
+        std::cout << "[   lock   ] " << t.name << " locked after " << t.lockedAt / fs << " s of hits\n";
         EXPECT_LT (t.lockedAt / fs, maxSeconds);
 
-        if (t.host != nullptr)
-        {
-            EXPECT_EQ ((int) savedProperty (*t.host, "syncLag"), t.lag);
-            EXPECT_EQ ((double) savedProperty (*t.host, "syncPol"), (double) t.lockPolarity);
-        }
-        else
-        {
-            EXPECT_EQ (t.standIn->analyser.lag.load(), t.lag);
-            EXPECT_EQ (t.standIn->analyser.polarity.load(), t.lockPolarity);
-        }
+        EXPECT_EQ ((int) savedProperty (*t.host, "syncLag"), t.lag);
+        EXPECT_EQ ((double) savedProperty (*t.host, "syncPol"), (double) t.lockPolarity);
 
         // Before the lock the output keeps the microphone's own timing...
         const int unaligned = t.lastUnlocked - LinkedSession::readDelay - 2 * LinkedSession::maxLag;

@@ -2,8 +2,6 @@
 
 #include "tests/host/BundleTestSupport.h"
 
-#include "engine/link/SyncEngine.h"
-
 #include <memory>
 #include <vector>
 
@@ -12,8 +10,7 @@ namespace bundletest
 // Several bundles in one process as a DAW holds them, all on one timeline and meeting through the
 // link segment: the first track is the snare hub, the others microphones that follow it.
 
-// One microphone of the session: a bundle, or the test process's own sync engine standing in for
-// a plug-in that aligns time and polarity.
+// One microphone of the session, played by a bundle.
 struct Track
 {
     Track (const char* trackName, int trackLag, bool trackInverted) : name (trackName), lag (trackLag), inverted (trackInverted) {}
@@ -25,7 +22,6 @@ struct Track
     float signBeforeLock = 1.0f; // its output against the snare's while it keeps its own timing
 
     std::unique_ptr<BundleHost> host;
-    std::unique_ptr<SyncEngine> standIn;
     juce::AudioBuffer<float> output; // the microphone's signal, processed in place
     int latency = 0;
     int lockedAt = -1;
@@ -33,8 +29,8 @@ struct Track
 
     bool isLocked();
 
-    // One host block at timeline position pos, in place.
-    void process (juce::int64 pos, int start, int n);
+    // One host block, [start, start + n) of the output, in place.
+    void process (int start, int n);
 };
 
 class LinkedSession
@@ -53,9 +49,6 @@ public:
     std::unique_ptr<BundleHost> load (const char* target, const Settings& settings) const;
 
     Track& add (const char* name, int lag, bool inverted);
-
-    // A stand-in on the given sync channel that corrects polarity.
-    std::unique_ptr<SyncEngine> standIn (int channel) const;
 
     // Every track gets the hits as its microphone hears them (both channels).
     void feed (const std::vector<float>& hits);

@@ -79,7 +79,12 @@ protected:
 
 TEST_F (BottomBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectSuiteDescription (*host, "Halvoro Snare Bottom");
+    expectDescription (*host, "Halvoro Snare Bottom");
+}
+
+TEST (BottomBundleExports, OnlyTheEntryPointsAndNothingUnique)
+{
+    expectOnlyTheEntryPointsExported ("HalvoBottom", "Halvoro Snare Bottom");
 }
 
 TEST_F (BottomBundle, ShowsTheParameterTableInOrder)
@@ -110,7 +115,7 @@ TEST_F (BottomBundle, TakesMonoToMonoAndStereoToStereoOnly)
 // no tail.
 TEST_F (BottomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatencies (*host, { { 48000.0, 2048, 2640 }, { 48000.0, 1024, 1616 }, { 44100.0, 512, 88 + 220 + 1024 + 256 }, { 48000.0, 512, 1616 } },
+    expectLatenciesAndTail (*host, { { 48000.0, 2048, 2640 }, { 48000.0, 1024, 1616 }, { 44100.0, 512, 88 + 220 + 1024 + 256 }, { 48000.0, 512, 1616 } },
                      0.0);
 }
 
@@ -138,9 +143,12 @@ TEST_F (BottomBundle, EverySwitchKeepsTheLatency)
             {
                 SCOPED_TRACE (juce::String ("limOn ") + juce::String (limOn) + ", satOn " + juce::String (satOn)
                               + ", syncOn " + juce::String (syncOn));
-                auto neutral = bottomNeutral;
-                neutral.insert (neutral.end(), { { "limOn", limOn }, { "satOn", satOn }, { "syncOn", syncOn } });
-                expectImpulseAtLatency (*host, neutral, 0.02f, 0.05f);
+                ASSERT_TRUE (resetToDefaults (*host));
+                applySettings (*host, bottomNeutral);
+                applySettings (*host, { { "limOn", limOn }, { "satOn", satOn }, { "syncOn", syncOn } });
+                host->flushParameters();
+                ASSERT_TRUE (host->prepare (48000.0, 512));
+                expectImpulseAtTheLatency (*host, 0.02f, 0.05f);
             }
 }
 
@@ -162,7 +170,7 @@ TEST_F (BottomBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 TEST_F (BottomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    expectNoNonFiniteOutputFromStates (*host, bottomParameters, { "sizzle" });
+    expectNaNStatesNeverHeard (*host, bottomParameters, { { "sizzle", 0 } });
 }
 
 TEST_F (BottomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
@@ -174,23 +182,33 @@ TEST_F (BottomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 // Sizzle was rescaled by 1.5 in every version before 4 but 3, and never beyond its range.
 TEST_F (BottomBundle, MigratesOldStates)
 {
-    expectMigration (*host, bottomParameters, nullptr, 0.0f, "sizzle", 40.0f,
-                     { { 0, 0.0f, 60.0f }, { 1, 0.0f, 60.0f }, { 2, 0.0f, 60.0f }, { 3, 0.0f, 40.0f }, { 4, 0.0f, 40.0f } });
-    expectMigration (*host, bottomParameters, nullptr, 0.0f, "sizzle", 80.0f, { { 1, 0.0f, 100.0f } });
+    const auto withSizzle = [] (int versio, const char* stored, float after)
+    {
+        return MigrationCase { versio, { { "sizzle", stored } }, { { "sizzle", after }, { "cut", 140.0f } } };
+    };
+
+    expectMigrations (*host, bottomParameters,
+                      { withSizzle (0, "40", 60.0f), withSizzle (1, "40", 60.0f), withSizzle (2, "40", 60.0f),
+                        withSizzle (3, "40", 40.0f), withSizzle (4, "40", 40.0f), withSizzle (1, "80", 100.0f) },
+                      1.0e-5f);
 }
 
 TEST_F (BottomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    Settings loud { { "rattle", 0.0f }, { "gateThr", 0.0f }, { "honkWidth", 1.0f }, { "satOn", 1.0f } };
-    for (const auto* id : { "input", "eq500", "eq1k", "eq2k", "eq4k", "air", "sizzle", "overhead", "tube",
-                            "honkCut", "glue", "snap", "output", "ceiling", "gateRange" })
-        loud.emplace_back (id, 1.0f);
+    const std::vector<NoiseCase> cases = {
+        { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
+        { 48000.0, 64, { 64, 17 } },
+        { 96000.0, 1024, { 256, 1024, 64, 999 } },
+    };
 
-    expectNoiseStaysFinite (*host,
-                            { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
-                              { 48000.0, 64, { 64, 17 } },
-                              { 96000.0, 1024, { 256, 1024, 64, 999 } } },
-                            loud);
+    // Defaults first, then every knob that adds sound turned up, the satellite receiver on.
+    expectNoiseStaysFiniteAndNormal (*host, cases, [] (double rate, int block) { fresh (rate, block); }, [this]
+    {
+        applySettings (*host, { { "rattle", 0.0f }, { "gateThr", 0.0f }, { "honkWidth", 1.0f }, { "satOn", 1.0f } });
+        for (const auto* id : { "input", "eq500", "eq1k", "eq2k", "eq4k", "air", "sizzle", "overhead", "tube",
+                                "honkCut", "glue", "snap", "output", "ceiling", "gateRange" })
+            set (id, 1.0f);
+    });
 }
 
 // The polarity switch sits after the dry tap: at a mix of 50 % only the processed half is

@@ -112,7 +112,12 @@ protected:
 
 TEST_F (SnareBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectSuiteDescription (*host, "Halvoro Snare");
+    expectDescription (*host, "Halvoro Snare");
+}
+
+TEST (SnareBundleExports, OnlyTheEntryPointsAndNothingUnique)
+{
+    expectOnlyTheEntryPointsExported ("HalvoSnare", "Halvoro Snare");
 }
 
 TEST_F (SnareBundle, ShowsTheParameterTableInOrder)
@@ -123,7 +128,7 @@ TEST_F (SnareBundle, ShowsTheParameterTableInOrder)
 // The limiter's 2 ms, the alignment's 5 ms either way, the read-behind and the canceller's block.
 TEST_F (SnareBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatencies (*host,
+    expectLatenciesAndTail (*host,
                      { { 48000.0, 2048, 2640 }, { 44100.0, 512, 88 + 220 + 1024 + 256 },
                        { 96000.0, 512, 192 + 480 + 1024 + 256 }, { 48000.0, 512, 1616 } },
                      2.5);
@@ -158,7 +163,8 @@ TEST_F (SnareBundle, StatesOfAnotherTypeOrGarbageChangeNothing)
 TEST_F (SnareBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
-    expectNoNonFiniteOutputFromStates (*host, snareParameters, { "revVolume", "excite" });
+    // Every parameter in a current state, and the two that an old state still converts.
+    expectNaNStatesNeverHeard (*host, snareParameters, { { "revVolume", 0 }, { "excite", 0 } });
 }
 
 TEST_F (SnareBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
@@ -171,34 +177,51 @@ TEST_F (SnareBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 // version 3, and never beyond its range.
 TEST_F (SnareBundle, MigratesOldStates)
 {
-    expectMigration (*host, snareParameters, "revVolume", 10.0f, "excite", 12.0f,
-                     { { 0, 50.0f, 39.6f }, { 1, 50.0f, 39.6f }, { 2, 10.0f, 39.6f }, { 3, 10.0f, 12.0f }, { 4, 10.0f, 12.0f } });
-    expectMigration (*host, snareParameters, "revVolume", 90.0f, "excite", 40.0f, { { 1, 100.0f, 100.0f }, { 2, 90.0f, 100.0f } });
+    const auto withValues = [] (int versio, const char* revVolume, const char* excite, float revVolumeAfter, float exciteAfter)
+    {
+        return MigrationCase { versio, { { "revVolume", revVolume }, { "excite", excite } },
+                               { { "revVolume", revVolumeAfter }, { "excite", exciteAfter }, { "lowFreq", 194.1f } } };
+    };
+
+    expectMigrations (*host, snareParameters,
+                      { withValues (0, "10", "12", 50.0f, 39.6f), withValues (1, "10", "12", 50.0f, 39.6f),
+                        withValues (2, "10", "12", 10.0f, 39.6f), withValues (3, "10", "12", 10.0f, 12.0f),
+                        withValues (4, "10", "12", 10.0f, 12.0f), withValues (1, "90", "40", 100.0f, 100.0f),
+                        withValues (2, "90", "40", 90.0f, 100.0f) },
+                      1.0e-5f);
 }
 
 TEST_F (SnareBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
 {
+    fresh();
+
     // The 60 Hz high-pass always runs; an impulse comes out as nearly the same impulse.
-    expectImpulseAtLatency (*host,
-                            { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                              { "limOn", 0.0f }, { "satOn", 0.0f }, { "syncOn", 0.0f }, { "slam", 0.0f },
-                              { "orgasm", 0.0f }, { "bleed", 0.0f }, { "input", 24.0f / 36.0f } },
-                            0.02f, 0.05f);
+    applySettings (*host, { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
+                            { "limOn", 0.0f }, { "satOn", 0.0f }, { "syncOn", 0.0f }, { "slam", 0.0f },
+                            { "orgasm", 0.0f }, { "bleed", 0.0f }, { "input", 24.0f / 36.0f } });
+    host->flushParameters();
+    // Ramps jump to their targets and every line starts empty.
+    ASSERT_TRUE (host->prepare (48000.0, 512));
+    expectImpulseAtTheLatency (*host, 0.02f, 0.05f);
 }
 
 TEST_F (SnareBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    Settings loud { { "violence", 0.0f }, { "revGate", 0.01f }, { "florSteep", 1.0f }, { "hiWidth", 0.0f } };
-    for (const auto* id : { "input", "orgasm", "slam", "dynamite", "lowGain", "florDepth", "florTail", "hiGain",
-                            "excite", "shelfGain", "america", "loDepth", "hiDepth", "loRatio", "hiRatio",
-                            "revVolume", "revSustain", "nasa", "output", "ceiling" })
-        loud.emplace_back (id, 1.0f);
+    const std::vector<NoiseCase> cases = {
+        { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
+        { 48000.0, 64, { 64, 17 } },
+        { 96000.0, 1024, { 256, 1024, 64, 999 } },
+    };
 
-    expectNoiseStaysFinite (*host,
-                            { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
-                              { 48000.0, 64, { 64, 17 } },
-                              { 96000.0, 1024, { 256, 1024, 64, 999 } } },
-                            loud);
+    // Defaults first, then every knob that adds sound turned up.
+    expectNoiseStaysFiniteAndNormal (*host, cases, [] (double rate, int block) { fresh (rate, block); }, [this]
+    {
+        applySettings (*host, { { "violence", 0.0f }, { "revGate", 0.01f }, { "florSteep", 1.0f }, { "hiWidth", 0.0f } });
+        for (const auto* id : { "input", "orgasm", "slam", "dynamite", "lowGain", "florDepth", "florTail", "hiGain",
+                                "excite", "shelfGain", "america", "loDepth", "hiDepth", "loRatio", "hiRatio",
+                                "revVolume", "revSustain", "nasa", "output", "ceiling" })
+            set (id, 1.0f);
+    });
 }
 
 // VIRVELI_KAMMIO sets the chamber's share of the room. A value that is not a finite number counts

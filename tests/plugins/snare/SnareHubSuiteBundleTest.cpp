@@ -16,11 +16,6 @@ namespace
 constexpr double sampleRate = LinkedSession::sampleRate;
 constexpr int preparedBlock = LinkedSession::preparedBlock;
 
-// The kick bundle plays its own part once this tree builds it: switch this on then. Until then
-// the test process stands in for it with the engine's sync engine on the kick's channel, which
-// corrects polarity as the kick does.
-constexpr bool kickBundleReady = false;
-
 // Every module with a switch off and the rest as neutral as the knobs allow, so that each output
 // is nearly its input at the latency (and its alignment).
 const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
@@ -32,7 +27,8 @@ const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0
                             { "tomType", 1.0f }, { "syncOn", 1.0f } };
 const Settings kickNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f },
                              { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f }, { "clickOn", 0.0f },
-                             { "blast", 0.0f }, { "slam", 0.0f }, { "bleed", 0.0f }, { "snareDuck", 0.0f },
+                             { "texOn", 0.0f }, { "blast", 0.0f }, { "slam", 0.0f }, { "bleed", 0.0f },
+                             { "snareDuck", 0.0f }, { "knock", 0.0f }, { "snap", 0.0f }, { "click", 0.0f },
                              { "syncOn", 1.0f } };
 
 } // namespace
@@ -53,14 +49,11 @@ TEST_F (SnareHubSuite, FollowersLockToTheHubAndComeOutAlignedWithIt)
     session.add ("tom", 30, false).host = session.load ("HalvoTom", tomNeutral);
 
     auto& kick = session.add ("kick", -17, true);
+    kick.host = session.load ("HalvoKick", kickNeutral);
     kick.lockPolarity = kick.signBeforeLock = -1.0f;
-    if (kickBundleReady)
-        kick.host = session.load ("HalvoKick", kickNeutral);
-    else
-        kick.standIn = session.standIn (1);
 
     for (const auto& t : session.tracks)
-        ASSERT_TRUE (t->host != nullptr || t->standIn != nullptr) << t->name;
+        ASSERT_NE (t->host, nullptr) << t->name;
 
     session.feed (snareTrack ((int) (10.0 * sampleRate), 17, 0.002f, { 24000 }));
     expectFollowersAlignToTheHub (session, 4.0);

@@ -76,7 +76,7 @@ protected:
 
 TEST_F (TomBundle, ShowsItsNameCategoryAndVersion)
 {
-    expectSuiteDescription (*tom, "Halvoro Tom");
+    expectDescription (*tom, "Halvoro Tom");
 }
 
 TEST_F (TomBundle, ShowsTheParameterTableInOrder)
@@ -86,7 +86,7 @@ TEST_F (TomBundle, ShowsTheParameterTableInOrder)
 
 TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatencies (*tom, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
+    expectLatenciesAndTail (*tom, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
 }
 
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
@@ -109,7 +109,7 @@ TEST_F (TomBundle, ANaNInAStateNeverReachesTheOutput)
 {
     fresh();
     // Every parameter in a current state, and the two that an old state still converts.
-    expectNoNonFiniteOutputFromStates (*tom, tomParameters, { "revVolume", "excite" });
+    expectNaNStatesNeverHeard (*tom, tomParameters, { { "revVolume", 0 }, { "excite", 0 } });
 }
 
 TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
@@ -120,37 +120,57 @@ TEST_F (TomBundle, BypassedItOutputsTheInputDelayedByExactlyTheLatency)
 
 TEST_F (TomBundle, WithEveryModuleNeutralAnImpulseArrivesAtTheLatency)
 {
+    fresh();
+
     // Switches of every module off; what has no switch set to do nothing. The high-pass always
     // runs, so it goes as low as the knobs allow (Floor, lowest tune): an impulse comes out as
     // nearly the same impulse.
-    Settings neutral { { "tomType", 1.0f } };
-    for (const auto* id : { "gateOn", "eqOn", "stickOn", "dynOn", "transOn", "revOn", "limOn", "satOn", "syncOn",
-                            "slam", "orgasm", "bleed", "tune" })
-        neutral.emplace_back (id, 0.0f);
+    for (const auto* id : { "gateOn", "eqOn", "stickOn", "dynOn", "transOn", "revOn", "limOn", "satOn", "syncOn" })
+        set (id, 0.0f);
 
-    expectImpulseAtLatency (*tom, neutral, 0.02f, 0.05f);
+    for (const auto* id : { "slam", "orgasm", "bleed", "tune" })
+        set (id, 0.0f);
+
+    set ("tomType", 1.0f);
+    tom->flushParameters();
+    // Ramps jump to their targets and every line starts empty.
+    ASSERT_TRUE (tom->prepare (48000.0, 512));
+    expectImpulseAtTheLatency (*tom, 0.02f, 0.05f);
 }
 
 TEST_F (TomBundle, NoiseAtEverySampleRateAndBlockSizeStaysFiniteAndNormal)
 {
-    // Every knob that adds sound turned up.
-    Settings loud { { "violence", 0.0f }, { "revGate", 0.1f } };
-    for (const auto* id : { "input", "orgasm", "kanava", "slam", "dynamite", "body", "florDepth", "stick",
-                            "attack", "excite", "air", "america", "squeeze", "ratio", "satOn", "nasa" })
-        loud.emplace_back (id, 1.0f);
+    const std::vector<NoiseCase> cases = {
+        { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
+        { 48000.0, 64, { 64, 17 } },
+        { 48000.0, 1024, { 1024, 64, 700 } },
+        { 96000.0, 1024, { 256, 1024, 64, 999 } },
+    };
 
-    expectNoiseStaysFinite (*tom,
-                            { { 44100.0, 1024, { 64, 1024, 333, 512, 100 } },
-                              { 48000.0, 64, { 64, 17 } },
-                              { 48000.0, 1024, { 1024, 64, 700 } },
-                              { 96000.0, 1024, { 256, 1024, 64, 999 } } },
-                            loud);
+    // Defaults first, then every knob that adds sound turned up.
+    expectNoiseStaysFiniteAndNormal (*tom, cases, [] (double rate, int block) { fresh (rate, block); }, []
+    {
+        for (const auto* id : { "input", "orgasm", "kanava", "slam", "dynamite", "body", "florDepth", "stick",
+                                "attack", "excite", "air", "america", "squeeze", "ratio", "satOn", "nasa" })
+            set (id, 1.0f);
+
+        set ("violence", 0.0f);
+        set ("revGate", 0.1f);
+    });
 }
 
 TEST_F (TomBundle, MigratesOldStates)
 {
-    // 0: a state from before the version was stored. The room moved from a 0..40 scale to
-    // 0..100 in version 2; the excite scale changed everywhere but in version 3.
-    expectMigration (*tom, tomParameters, "revVolume", 10.0f, "excite", 12.0f,
-                     { { 0, 50.0f, 52.0f }, { 1, 50.0f, 52.0f }, { 2, 10.0f, 52.0f }, { 3, 10.0f, 12.0f }, { 4, 10.0f, 12.0f } });
+    // The room moved from a 0..40 scale to 0..100 in version 2; the excite scale changed
+    // everywhere but in version 3.
+    const auto withValues = [] (int versio, float revVolume, float excite)
+    {
+        return MigrationCase { versio, { { "revVolume", "10" }, { "excite", "12" } },
+                               { { "revVolume", revVolume }, { "excite", excite }, { "tune", 110.0f } } };
+    };
+
+    expectMigrations (*tom, tomParameters,
+                      { withValues (0, 50.0f, 52.0f), withValues (1, 50.0f, 52.0f), withValues (2, 10.0f, 52.0f),
+                        withValues (3, 10.0f, 12.0f), withValues (4, 10.0f, 12.0f) },
+                      1.0e-5f);
 }

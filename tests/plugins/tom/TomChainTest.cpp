@@ -1,6 +1,7 @@
 #include "plugins/tom/TomProcessor.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TimelinePlayHead.h"
 #include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
@@ -420,17 +421,7 @@ TEST_F (TomChain, BypassGivesTheInputAtTheLatencyWhateverTheHostBlock)
 // published at its own place in it, bypassed or not.
 TEST_F (TomChain, LongHostBlocksPublishEachSubBlockAtItsOwnTimelinePosition)
 {
-    struct FixedPlayHead : juce::AudioPlayHead
-    {
-        int64_t time = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (time);
-            return info;
-        }
-    } playHead;
+    TimelinePlayHead playHead;
 
     for (bool bypassed : { false, true })
     {
