@@ -94,6 +94,10 @@ TEST_F (BottomBundle, ShowsTheParameterTableInOrder)
 
 TEST_F (BottomBundle, TakesMonoToMonoAndStereoToStereoOnly)
 {
+    // A host asks the plug-in only while it is not playing. (A bus the host switches off is never
+    // refused through VST3: the wrapper feeds it silence.)
+    host->release();
+
     using Set = juce::AudioChannelSet;
     struct Case { Set in, out; bool taken; };
 
