@@ -53,6 +53,18 @@ void setQuietly (juce::ToggleButton& button, bool on)
 } // namespace
 
 //==============================================================================
+void showGateAndReceiverLamps (ChannelEditorDef& def, const std::atomic<float>& gateReduction,
+                               const std::atomic<int32_t>& satSlotIndex, const SyncEngine& sync)
+{
+    def.strip.label = "GATE";
+    const auto reduction = [&gateReduction] { return gateReduction.load (std::memory_order_relaxed); };
+    def.strip.bars = { { Palette::blue, -40.0f, 0.1f, reduction } };
+    def.satelliteLabel = "RX";
+    def.satelliteSlot = [&satSlotIndex] { return satSlotIndex.load (std::memory_order_relaxed); };
+    def.sync = &sync;
+}
+
+//==============================================================================
 ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     : KitEditor (p),
       processor (p),

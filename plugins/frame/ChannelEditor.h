@@ -3,6 +3,7 @@
 #include "editor-kit/EditorKit.h"
 #include "plugins/frame/DrumProcessor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,11 @@ struct ChannelEditorDef
     std::function<int32_t()> satelliteSlot;
     const SyncEngine* sync = nullptr;  // null: no sync lamp
 };
+
+// The header of a channel that receives a satellite and follows the hub: its gate's reduction in
+// the "GATE" bar, the "RX" lamp on the slot the audio thread reads, and the sync lamp.
+void showGateAndReceiverLamps (ChannelEditorDef& def, const std::atomic<float>& gateReduction,
+                               const std::atomic<int32_t>& satSlotIndex, const SyncEngine& sync);
 
 // The editor frame of the suite's channel plug-ins: a header with title, input status, level meter
 // and its OUT/IN switch, BYPASS, SUPER EASY and DEEP, the link lamps and the reduction bars; two

@@ -33,12 +33,11 @@ LinkedSession::LinkedSession() : start (freshTimelineStretch())
 
 std::unique_ptr<BundleHost> LinkedSession::load (const char* target, const Settings& settings) const
 {
-    juce::String error;
-    auto host = BundleHost::load (bundleFile (target), error);
-    EXPECT_NE (host, nullptr) << target << ": " << error;
+    auto host = loadPrepared (target, sampleRate, preparedBlock);
     if (host == nullptr)
         return nullptr;
 
+    // Prepared again with the settings, so their ramps start at their targets.
     applySettings (*host, settings);
     host->flushParameters();
     EXPECT_TRUE (host->prepare (sampleRate, preparedBlock));

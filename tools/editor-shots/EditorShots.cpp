@@ -5,6 +5,7 @@
 // so the meter, the input status and the gate bar all show life.
 
 #include "plugins/frame/ChannelEditor.h"
+#include "plugins/kick/KickProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -27,6 +28,7 @@ Entry entry (const char* name)
 // One line per plug-in.
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
+    entry<KickProcessor> ("kick"),
 };
 
 // Plays on from sample position at onwards for the given time.
