@@ -53,8 +53,10 @@ inline std::vector<float> hitTrack (int seed, double seconds, double hitSeconds,
     return x;
 }
 
-// The processor must be prepared for the block size already.
-inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2])
+// The processor must be prepared for the block size already. beforeBlock, when given, runs ahead
+// of every block with its place in the source, as plug-ins the host runs earlier do.
+inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2],
+                 const std::function<void (size_t start, int n)>& beforeBlock = {})
 {
     const int blockSize = (int) state.range (0);
     std::vector<float> work[2] = { source[0], source[1] };
@@ -71,6 +73,8 @@ inline void run (benchmark::State& state, juce::AudioProcessor& processor, const
         for (size_t start = 0; start < total; start += (size_t) blockSize)
         {
             const int n = (int) std::min ((size_t) blockSize, total - start);
+            if (beforeBlock)
+                beforeBlock (start, n);
             float* channels[2] = { work[0].data() + start, work[1].data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
             processor.processBlock (buffer, midi);

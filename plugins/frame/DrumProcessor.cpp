@@ -59,16 +59,12 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
                                   SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted) noexcept
 {
-    const int numChannels = routeChannels (block);
+    const int numChannels = beginSubBlock (block, offset, inputTrim, pos);
     if (numChannels <= 0)
         return 0;
 
     const int n = block.getNumSamples();
-    applyGainRamp (block, inputTrim);
-    meterInput (block, numChannels, n);
-
     const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
-    pos = timelinePosition (getPlayHead(), n, offset);
 
     if (linkHearsInverted && invertedLinkFeed.getNumSamples() >= n)
     {
@@ -82,6 +78,20 @@ int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, j
     }
 
     sync.process (syncOn, pos, n, channels, numChannels);
+    return numChannels;
+}
+
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  int64_t& pos) noexcept
+{
+    const int numChannels = routeChannels (block);
+    if (numChannels <= 0)
+        return 0;
+
+    const int n = block.getNumSamples();
+    applyGainRamp (block, inputTrim);
+    meterInput (block, numChannels, n);
+    pos = timelinePosition (getPlayHead(), n, offset);
     return numChannels;
 }
 
@@ -145,9 +155,11 @@ void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDe
     syncPrepared = true;
 }
 
-void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
+void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
 {
-    bypassRing.prepare (reportedLatency);
+    bypassLongestLatency = std::max (0, longestLatency);
+    bypassRing.prepare (bypassLongestLatency);
+    bypassRing.setDelay (getLatencySamples());
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
@@ -237,15 +249,13 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    bypassRing.setDelay (getLatencySamples());
-
     const int n = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
     const int ringChannels = std::min (getTotalNumInputChannels(), 2);
 
     // Cut like any other block: the copy never grows on the audio thread, and each part is read
-    // back before the ring could have overwritten it.
-    const int roomInRing = std::max (1, bypassRing.size - bypassRing.delay);
+    // back before the ring could have overwritten it, whatever latency the chain reports meanwhile.
+    const int roomInRing = std::max (1, bypassRing.size - std::max (bypassLongestLatency, getLatencySamples()));
     const int step = std::max (1, std::min ({ blockSize, bypassCopyLength, roomInRing }));
 
     for (int start = 0; start < n; start += step)
@@ -263,6 +273,8 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         processBlock (bypassCopy, midi);
         hostOffset = base;
 
+        // The chain may have changed the latency it reports; the dry signal follows at once.
+        bypassRing.setDelay (getLatencySamples());
         readDelayedDry (bypassRing, view, ringChannels);
     }
 }
@@ -292,7 +304,14 @@ void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters.copyState();
     state.setProperty ("versio", 4, nullptr);
     if (auto* sync = lockedSync())
+    {
         saveSyncState (state, *sync);
+    }
+    else
+    {
+        state.removeProperty ("syncLag", nullptr);
+        state.removeProperty ("syncPol", nullptr);
+    }
     writeStateTree (state, destData);
 }
 
