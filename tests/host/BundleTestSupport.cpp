@@ -539,7 +539,8 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
     EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 
-void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height)
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height,
+                                               const std::function<void (BundleHost&, int round)>& whileOpen)
 {
     juce::String error;
     auto host = BundleHost::load (bundleFile (bundleTarget), error);
@@ -556,6 +557,9 @@ void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget,
         // The plug-in's own window size reaches the host.
         EXPECT_EQ (editor->getWidth(), width) << round;
         EXPECT_EQ (editor->getHeight(), height) << round;
+
+        if (whileOpen)
+            whileOpen (*host, round);
 
         // Its timers (meter, lamps, input status, SUPER EASY view) run against the audio thread.
         const int before = host->getAudioBlocksProcessed();

@@ -204,5 +204,7 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
 
 // The plug-in's editor opened twice and closed while the host's audio thread plays, as a DAW does;
 // it opens at the given window size (a new instance's view) and the audio goes on throughout.
-void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height);
+// whileOpen, when given, acts as the host once each window is open (round 0, then 1).
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height,
+                                               const std::function<void (BundleHost&, int round)>& whileOpen = {});
 } // namespace bundletest

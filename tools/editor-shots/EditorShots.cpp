@@ -6,6 +6,8 @@
 
 #include "plugins/frame/ChannelEditor.h"
 #include "plugins/kick/KickProcessor.h"
+#include "plugins/overhead-room/OverheadEditor.h"
+#include "plugins/overhead-room/OverheadProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -17,18 +19,31 @@ struct Entry
 {
     const char* name;
     std::function<std::unique_ptr<juce::AudioProcessor>()> create;
+    std::function<void (juce::AudioProcessorEditor&)> setUp; // as a user would, once the editor is open
 };
 
 template <typename Processor>
-Entry entry (const char* name)
+Entry entry (const char* name, std::function<void (juce::AudioProcessorEditor&)> setUp = {})
 {
-    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); } };
+    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); }, std::move (setUp) };
 }
 
-// One line per plug-in.
+// The overhead/room as a room: a click on "Room" sets the role and its starting settings.
+void chooseRoom (juce::AudioProcessorEditor& editor)
+{
+    auto& e = dynamic_cast<OverheadEditor&> (editor);
+
+    for (auto& panel : e.page1)
+        if (panel->choiceParam == "role")
+            panel->choiceRow->choose (1);
+}
+
+// One line per plug-in (or role).
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
     entry<KickProcessor> ("kick"),
+    entry<OverheadProcessor> ("overhead"),
+    entry<OverheadProcessor> ("room", chooseRoom),
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -72,6 +87,9 @@ bool shoot (const Entry& e, const juce::File& folder)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* channel = dynamic_cast<ChannelEditor*> (editor.get());
 
+    if (e.setUp)
+        e.setUp (*editor);
+
     if (channel == nullptr)
         return save (*editor, folder.getChildFile (juce::String (e.name) + ".png"));
 
@@ -91,6 +109,9 @@ bool shoot (const Entry& e, const juce::File& folder)
             play (*processor, at, 1.0 / 24.0);
             channel->timerCallback();
             channel->meter.timerCallback();
+
+            if (channel->easyView->isVisible())
+                channel->easyView->timerCallback();
         }
 
         channel->easyView->refresh();

@@ -15,66 +15,10 @@ namespace
 {
 using View = ChannelEditor::View;
 
-struct KickEditorTest : ::testing::Test
+struct KickEditorTest : ::testing::Test, EditorOnProcessor<KickProcessor, KickEditor>
 {
-    KickProcessor processor;
-    std::unique_ptr<KickEditor> editor;
-
-    KickEditor& open()
-    {
-        editor.reset (dynamic_cast<KickEditor*> (processor.createEditor()));
-        return *editor;
-    }
-
-    juce::ValueTree state() { return processor.parameters.state; }
-
-    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    void setValue (const char* id, float plain)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
-
-    std::vector<Module*> panels()
-    {
-        std::vector<Module*> all;
-
-        for (auto* page : { &editor->page1, &editor->page2, &editor->deepPage })
-            for (auto& m : *page)
-                all.push_back (m.get());
-
-        return all;
-    }
-
-    Module* panel (const juce::String& title)
-    {
-        for (auto* m : panels())
-            if (m->title == title)
-                return m;
-
-        return nullptr;
-    }
-
-    ParamKnob* knob (const juce::String& id)
-    {
-        for (auto* m : panels())
-            for (auto& k : m->knobs)
-                if (k->paramId == id)
-                    return k.get();
-
-        return nullptr;
-    }
-
-    static int visible (const ChannelEditor::Page& page)
-    {
-        int n = 0;
-
-        for (auto& m : page)
-            n += m->isVisible() ? 1 : 0;
-
-        return n;
-    }
+    std::vector<Module*> panels() { return pagePanels (*editor); }
+    static int visible (const ChannelEditor::Page& page) { return visiblePanels (page); }
 };
 
 juce::String text (const juce::String& key)
