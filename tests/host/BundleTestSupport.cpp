@@ -109,7 +109,7 @@ std::vector<float> noise (int numSamples, int seed, float amplitude)
     return x;
 }
 
-std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel, const std::vector<int>& spacings)
 {
     constexpr double fs = 48000.0;
     juce::Random random (seed);
@@ -118,10 +118,9 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     for (auto& sample : x)
         sample = bedLevel * (2.0f * random.nextFloat() - 1.0f);
 
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
+    size_t k = 0;
 
-    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % 3])
+    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % spacings.size()])
     {
         const float level = 0.4f + 0.4f * random.nextFloat();
 
@@ -137,12 +136,11 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     return x;
 }
 
-std::vector<int> snareHitStarts (int numSamples)
+std::vector<int> snareHitStarts (int numSamples, const std::vector<int>& spacings)
 {
     std::vector<int> starts;
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % 3])
+    size_t k = 0;
+    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % spacings.size()])
         starts.push_back (hit);
     return starts;
 }
@@ -506,6 +504,12 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
         for (const auto& [id, plain] : c.expected)
             EXPECT_NEAR (host.getParameter (id), normalised (rowOf (table, id), plain), tolerance) << id;
     }
+}
+
+void applySettings (BundleHost& host, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        EXPECT_TRUE (host.setParameter (id, value)) << id;
 }
 
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
