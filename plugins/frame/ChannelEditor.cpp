@@ -15,8 +15,8 @@ constexpr int rowHeight = 132;
 constexpr int rowGap = 11;
 constexpr int meterColumn = 294;
 constexpr int meterWidth = 268;
-constexpr int buttonGap = 18;
 constexpr int lampGap = 8;
+constexpr int titleClearance = 18; // between the title and the header's buttons and lamps
 
 // Window sizes are whole pixels; a product ending in exactly one half goes to the even neighbour.
 int roundHalfEven (float x) noexcept
@@ -73,7 +73,8 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
       deepSize (def.deepSize),
       easySize (def.easySize),
       strip (std::move (def.strip)),
-      roles (std::move (def.roles))
+      roles (std::move (def.roles)),
+      buttonGap (def.buttonGap)
 {
     lookAndFeel.setColour (juce::Label::textColourId, Palette::ink);
     meter.source = processor.outputPeaks;
@@ -142,6 +143,22 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     canvas.addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
                                                                                                "bypass", bypassButton);
+
+    for (const auto& s : def.switches)
+    {
+        auto bound = std::make_unique<BoundSwitch>();
+        bound->button.setButtonText (s.text);
+        bound->button.setColour (juce::TextButton::buttonOnColourId, s.colour);
+
+        if (s.tooltip.isNotEmpty())
+            bound->button.setTooltip (s.tooltip);
+
+        canvas.addAndMakeVisible (bound->button);
+        bound->attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            processor.parameters, s.param, bound->button);
+        bound->width = s.width;
+        headerSwitches.push_back (std::move (bound));
+    }
 
     deepButton.setButtonText ("DEEP");
     deepButton.setTooltip ("Opens the fine controls.");
@@ -341,8 +358,13 @@ void ChannelEditor::layoutHeader()
     // Buttons and lamps share the row left of the meter column, right-aligned.
     const int room = std::max (0, cw - meterColumn);
     const int right = x + margin + room;
-    placeRightToLeft ({ { &meterSourceButton, 76 }, { &deepButton, 86 }, { &easyButton, 124 }, { &bypassButton, 82 } },
-                      right, room, y + margin + (hb - 24) / 2, 24, buttonGap);
+    std::vector<std::pair<juce::Component*, int>> buttons { { &meterSourceButton, 76 }, { &deepButton, 86 },
+                                                             { &easyButton, 124 }, { &bypassButton, 82 } };
+
+    for (auto& s : headerSwitches)
+        buttons.emplace_back (&s->button, s->width);
+
+    placeRightToLeft (buttons, right, room, y + margin + (hb - 24) / 2, 24, buttonGap);
     std::vector<std::pair<juce::Component*, int>> lampBoxes { { satelliteLamp.get(), 190 }, { syncLamp.get(), 84 } };
 
     for (auto& lamp : lamps)
@@ -358,6 +380,10 @@ void ChannelEditor::layoutHeader()
 
     for (auto* page : { &page1, &page2, &deepPage })
     {
+        // A plug-in with one row before its DEEP row leaves the second page empty: it takes no room.
+        if (page->empty())
+            continue;
+
         const int h = std::min (rest, rowHeight);
         layoutModuleRow ({ x + margin, rowTop, cw, h }, *page);
         rest -= h;
@@ -392,9 +418,12 @@ juce::Rectangle<int> ChannelEditor::titleBox() const
     for (const auto& lamp : lamps)
         header.push_back (lamp.lamp.get());
 
+    for (const auto& s : headerSwitches)
+        header.push_back (&s->button);
+
     for (const auto* c : header)
         if (c != nullptr && c->isVisible() && ! c->getBounds().isEmpty())
-            right = std::min (right, c->getX() - buttonGap);
+            right = std::min (right, c->getX() - titleClearance);
 
     return { left, b.getY() + 31, std::max (0, right - left), std::max (0, std::min (ch, headerBand) - 26) };
 }

@@ -52,6 +52,17 @@ struct HeaderLamp
     int width = 84;
 };
 
+// A switch of the plug-in's own in the header's button row, bound to its parameter; right to left
+// after BYPASS.
+struct HeaderSwitch
+{
+    juce::String param;
+    juce::String text;
+    juce::Colour colour; // while on
+    int width = 62;
+    juce::String tooltip; // empty: none
+};
+
 // One of the things a plug-in can be, picked by a choice parameter (the overhead/room's "role"):
 // it has its own header title and help texts.
 struct EditorRole
@@ -75,6 +86,8 @@ struct ChannelEditorDef
     std::function<int32_t()> satelliteSlot;
     const SyncEngine* sync = nullptr;  // null: no sync lamp
     std::vector<HeaderLamp> lamps;     // further lamps of the plug-in's own
+    std::vector<HeaderSwitch> switches; // further buttons of the plug-in's own
+    int buttonGap = 18;                // between two of the header's buttons
 
     // With roles, the choice parameter roleParam picks the title and the help texts of every panel
     // (title and help above are then unused), and the editor follows it within one timer tick.
@@ -147,6 +160,14 @@ public:
     juce::TooltipWindow tooltipWindow { this, 600 };
     juce::ToggleButton bypassButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+
+    struct BoundSwitch
+    {
+        juce::ToggleButton button;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+        int width = 0;
+    };
+    std::vector<std::unique_ptr<BoundSwitch>> headerSwitches; // in the definition's order
     int32_t baseWidth = 0, baseHeight = 0;
     float inputHold = 0.0f;
     int32_t holdTicks = 0;
@@ -166,6 +187,7 @@ public:
     juce::Point<int> normalSize, deepSize, easySize;
     HeaderStrip strip;
     std::vector<EditorRole> roles;
+    int buttonGap;
 
 private:
     void meterSourceClicked();

@@ -1,5 +1,7 @@
 #include "plugins/snare-bottom/BottomProcessor.h"
 
+#include "plugins/snare-bottom/BottomEditor.h"
+
 #include "engine/dsp/Keepers.h"
 
 #include <algorithm>
@@ -25,6 +27,11 @@ BottomProcessor::BottomProcessor() : DrumProcessor (createParameterLayout())
 }
 
 BottomProcessor::~BottomProcessor() = default;
+
+juce::AudioProcessorEditor* BottomProcessor::createEditor()
+{
+    return new BottomEditor (*this);
+}
 
 void BottomProcessor::migrateOldState (juce::ValueTree& tree)
 {

@@ -31,6 +31,7 @@ public:
     const juce::String getName() const override { return "Halvoro Snare Bottom"; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override { return isMatchedMonoOrStereoLayout (layouts); }
+    juce::AudioProcessorEditor* createEditor() override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;

@@ -9,6 +9,7 @@
 #include "plugins/kick/KickProcessor.h"
 #include "plugins/overhead-room/OverheadEditor.h"
 #include "plugins/overhead-room/OverheadProcessor.h"
+#include "plugins/snare-bottom/BottomProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -46,6 +47,7 @@ const Entry editors[] = {
     entry<OverheadProcessor> ("overhead"),
     entry<OverheadProcessor> ("room", chooseRoom),
     entry<HihatProcessor> ("hihat"),
+    entry<BottomProcessor> ("bottom"),
 };
 
 // Plays on from sample position at onwards for the given time.

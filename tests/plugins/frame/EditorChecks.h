@@ -8,7 +8,8 @@
 #include <vector>
 
 // What an editor's definition names that its processor does not have: parameter ids of panels,
-// hover rules, macros, lights and help keys, and panel titles of "#" keys. Empty when it all exists.
+// header switches, hover rules, macros, lights and help keys, and panel titles of "#" keys. Empty
+// when it all exists.
 inline juce::StringArray unknownReferences (const ChannelEditorDef& def, juce::AudioProcessorValueTreeState& tree)
 {
     juce::StringArray unknown;
@@ -69,6 +70,9 @@ inline juce::StringArray unknownReferences (const ChannelEditorDef& def, juce::A
         check ("light", light.onParam, true);
     }
 
+    for (const auto& s : def.switches)
+        check ("header switch " + s.text, s.param, false);
+
     if (def.help != nullptr)
         for (const auto& [key, text] : *def.help)
             check ("help", key, false);
@@ -81,6 +85,28 @@ inline void clickSwitch (juce::Button& button)
 {
     button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
 }
+
+// What the host hears from the processor, in order: "id[" and "id]" for a gesture's ends, "idv" for
+// a value.
+struct HostLog : juce::AudioProcessorListener
+{
+    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostLog() override { processor.removeListener (this); }
+
+    void note (int index, const char* what)
+    {
+        const auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+        events.push_back (param->getParameterID() + what);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { note (index, "v"); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { note (index, "["); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { note (index, "]"); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    std::vector<juce::String> events;
+};
 
 // The panels of an editor's three pages, in page order.
 inline std::vector<Module*> pagePanels (const ChannelEditor& editor)

@@ -4,8 +4,11 @@
 
 #include "tests/plugins/frame/EditorChecks.h"
 
+#include "engine/link/SyncEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -119,6 +122,84 @@ inline std::set<juce::String> expectPageHelp (const ChannelEditor& e, const Chan
     }
 
     return knobIds;
+}
+
+// The header's own buttons carry a tooltip, and each macro knob its macro's help.
+inline void expectHeaderAndMacroTooltips (ChannelEditor& e, const ChannelEditorDef& def)
+{
+    for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.deepButton, &e.easyButton })
+        EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
+
+    ASSERT_EQ (e.easyView->knobs.size(), def.easyView.macros.size());
+
+    for (size_t i = 0; i < e.easyView->knobs.size(); ++i)
+        EXPECT_EQ (e.easyView->knobs[i]->getTooltip(), def.easyView.macros[i].help) << i;
+}
+
+// Every parameter of the processor is a knob (knobIds), a switch or a choice row on the pages,
+// but those only the header shows.
+inline void expectEveryParameterOnThePages (const ChannelEditor& e, const ChannelEditorDef& def,
+                                            const std::set<juce::String>& knobIds,
+                                            const std::set<juce::String>& headerOnly)
+{
+    for (auto* param : e.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
+        const bool shown = knobIds.count (id) > 0 || std::any_of (def.panels.begin(), def.panels.end(), [&] (auto& p) {
+                               return p.onParam == id || p.choiceParam == id;
+                           });
+        EXPECT_EQ (shown, headerOnly.count (id) == 0) << id;
+    }
+}
+
+// The input status a fresh held peak gives, as the timer takes it from the processor: nothing up to
+// 1e-4 (and for no number), "IN LOW" below -18 dBFS, "IN OK" up to -0.3 dBFS, "IN HOT" above.
+inline void expectInputStatusTable (ChannelEditor& e)
+{
+    struct Case { float held; int status; };
+    const Case cases[] = { { 0.0f, -1 },         { 1e-4f, -1 }, { 1.1e-4f, 0 },        { 0.12589253f, 1 },
+                           { 0.96605086f, 1 }, { 0.97f, 2 },  { std::nanf (""), -1 } };
+
+    for (const auto& c : cases)
+    {
+        e.inputHold = 0.0f;
+        e.holdTicks = 0;
+        e.processor.inputPeakAll.store (c.held);
+        e.timerCallback();
+        EXPECT_EQ (e.inputStatus, c.status) << c.held;
+        EXPECT_EQ (e.processor.inputPeakAll.load(), 0.0f);
+    }
+
+    e.inputHold = 0.0f;
+    e.holdTicks = 0;
+}
+
+// What the sync engine says and what the sync lamp shows after its next tick.
+struct SyncLampCase
+{
+    bool syncOn, hub;
+    int analyser;
+    float polarity;
+    int state;
+    bool flipped;
+};
+
+inline void expectSyncLampCases (ChannelEditor& e, SyncEngine& sync, const std::vector<SyncLampCase>& cases)
+{
+    ASSERT_NE (e.syncLamp, nullptr);
+
+    for (const auto& c : cases)
+    {
+        sync.syncOn.store (c.syncOn);
+        sync.holdsHubClaim.store (c.hub);
+        sync.analyser.state.store (c.analyser);
+        sync.analyser.polarity.store (c.polarity);
+        e.syncLamp->timerCallback();
+        EXPECT_EQ (e.syncLamp->state, c.state) << c.syncOn << c.hub << c.analyser;
+        EXPECT_EQ (e.syncLamp->flipped, c.flipped) << c.syncOn << c.hub << c.analyser;
+    }
+
+    sync.holdsHubClaim.store (false);
 }
 
 // How many hover rules each parameter id is the source of.

@@ -39,28 +39,6 @@ struct OverheadEditorTest : ::testing::Test, EditorOnProcessor<OverheadProcessor
     }
 };
 
-// What the host hears from the processor, in order: "id[" and "id]" for a gesture's ends, "idv" for
-// a value.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostLog() override { processor.removeListener (this); }
-
-    void note (int index, const char* what)
-    {
-        const auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        events.push_back (param->getParameterID() + what);
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { note (index, "v"); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { note (index, "["); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { note (index, "]"); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    std::vector<juce::String> events;
-};
-
 // A complete gesture per id, in order.
 std::vector<juce::String> gesturesOf (std::initializer_list<juce::String> first,
                                      const std::vector<OverheadEditor::PresetValue>& table)
