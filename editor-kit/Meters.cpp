@@ -67,7 +67,15 @@ void paintBar (juce::Graphics& g, juce::Rectangle<float> box, float level, float
     }
 }
 
-// A lamp's dot and text, as both lamps draw them.
+void* sharedSegment()
+{
+    // The processor has normally attached already; otherwise this attaches.
+    static void* const base = segmentBase();
+    return base;
+}
+} // namespace
+
+//==============================================================================
 void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, const juce::String& text, juce::Colour ink)
 {
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
@@ -82,15 +90,10 @@ void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, c
                 juce::Justification::centredLeft, true);
 }
 
-const juce::Colour unlitDot() { return Palette::inkMuted.withAlpha (0.35f); }
-
-void* sharedSegment()
+juce::Colour unlitDot()
 {
-    // The processor has normally attached already; otherwise this attaches.
-    static void* const base = segmentBase();
-    return base;
+    return Palette::inkMuted.withAlpha (0.35f);
 }
-} // namespace
 
 //==============================================================================
 VuMeter::VuMeter()

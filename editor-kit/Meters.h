@@ -8,6 +8,12 @@
 
 class SyncEngine;
 
+// A lamp as the link lamps draw it in box b: the dot at the left end, the text in 10 pt bold after it.
+void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, const juce::String& text, juce::Colour ink);
+
+// The dot of a lamp that is not lit.
+juce::Colour unlitDot();
+
 // The stereo level meter on its dark screen: 32 segments per channel over -40..+3 dBFS, a held
 // peak, and in the input view the bracket of the good input range. It takes the processor's
 // peaks with an exchange against 0, so the audio side never waits and no peak is lost.

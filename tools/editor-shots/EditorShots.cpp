@@ -1,9 +1,11 @@
-// Renders the normal, DEEP and SUPER EASY views of the suite's real processors and editors to PNG
-// files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's drawing):
+// Renders the normal, DEEP (where there is one) and SUPER EASY views of the suite's real processors
+// and editors to PNG files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's
+// drawing):
 //   editor_shots <folder> [name...]
 // Each picture is taken half a second into a tom-like signal (a hit every 0.6 s), late in a hit
 // so the meter, the input status and the gate bar all show life.
 
+#include "plugins/drum-bus/BusProcessor.h"
 #include "plugins/frame/ChannelEditor.h"
 #include "plugins/kick/KickProcessor.h"
 #include "plugins/tom/TomProcessor.h"
@@ -13,22 +15,37 @@
 
 namespace
 {
+// Parameters set (in their own units) before the pictures, where the defaults would leave a part
+// of the editor without life.
+using Settings = std::vector<std::pair<const char*, float>>;
+
 struct Entry
 {
     const char* name;
     std::function<std::unique_ptr<juce::AudioProcessor>()> create;
+    Settings settings;
 };
 
 template <typename Processor>
-Entry entry (const char* name)
+Entry entry (const char* name, Settings settings = {})
 {
-    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); } };
+    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); }, std::move (settings) };
+}
+
+void apply (juce::AudioProcessor& processor, const Settings& settings)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            for (const auto& [id, value] : settings)
+                if (ranged->getParameterID() == id)
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
 }
 
 // One line per plug-in.
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
     entry<KickProcessor> ("kick"),
+    entry<BusProcessor> ("bus", { { "compOn", 1.0f }, { "swell", 8.0f } }), // Squash is off by default
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -67,6 +84,7 @@ bool save (juce::Component& editor, const juce::File& file)
 bool shoot (const Entry& e, const juce::File& folder)
 {
     auto processor = e.create();
+    apply (*processor, e.settings);
     processor->setPlayConfigDetails (2, 2, 48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
@@ -83,6 +101,9 @@ bool shoot (const Entry& e, const juce::File& folder)
 
     for (const auto& shot : shots)
     {
+        if (shot.view == ChannelEditor::View::deep && ! channel->deepRow)
+            continue;
+
         channel->showView (shot.view);
 
         // The timers' work, as 24 and 30 ticks a second would do it.

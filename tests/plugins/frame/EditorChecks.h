@@ -61,7 +61,7 @@ inline juce::StringArray unknownReferences (const ChannelEditorDef& def, juce::A
 
     for (const auto& light : def.easyView.lights)
     {
-        check ("light", light.param, false);
+        check ("light", light.param, true); // a light may be only its second parameter
         check ("light", light.param2, true);
         check ("light", light.onParam, true);
     }
