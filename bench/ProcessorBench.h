@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // Whole processors in-process: the stereo source in host blocks of state.range (0) samples,
@@ -81,5 +84,19 @@ inline void run (benchmark::State& state, juce::AudioProcessor& processor, const
 
     const double seconds = (double) total / fs;
     state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// A new processor of the given type with the settings (plain values), prepared for the block size,
+// on the source.
+template <typename Processor>
+void runWith (benchmark::State& state, const std::vector<float> (&source)[2],
+              std::initializer_list<std::pair<const char*, float>> settings)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<Processor>();
+    for (const auto& [id, value] : settings)
+        setParameter (processor->parameters, id, value);
+    processor->prepareToPlay (fs, (int) state.range (0));
+    run (state, *processor, source);
 }
 } // namespace processorbench

@@ -90,7 +90,7 @@ void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, c
                 juce::Justification::centredLeft, true);
 }
 
-juce::Colour unlitDot()
+juce::Colour unlitLampDot()
 {
     return Palette::inkMuted.withAlpha (0.35f);
 }
@@ -248,7 +248,7 @@ juce::String SatelliteLamp::text() const
 
 void SatelliteLamp::paint (juce::Graphics& g)
 {
-    paintLamp (g, getLocalBounds().toFloat(), lit ? Palette::green : unlitDot(), text(),
+    paintLamp (g, getLocalBounds().toFloat(), lit ? Palette::green : unlitLampDot(), text(),
                lit ? Palette::ink : Palette::inkMuted);
 }
 
@@ -306,6 +306,6 @@ void SyncLamp::paint (juce::Graphics& g)
     const auto dot = state == 1 ? Palette::amber
                    : state == 2 ? Palette::green
                    : state == 3 ? Palette::blue
-                                : unlitDot();
+                                : unlitLampDot();
     paintLamp (g, getLocalBounds().toFloat(), dot, text(), state > 0 ? Palette::ink : Palette::inkMuted);
 }

@@ -8,11 +8,12 @@
 
 class SyncEngine;
 
-// A lamp as the link lamps draw it in box b: the dot at the left end, the text in 10 pt bold after it.
-void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, const juce::String& text, juce::Colour ink);
+// A header lamp: its dot, and its text in ink beside it.
+void paintLamp (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour dot, const juce::String& text,
+                juce::Colour ink);
 
-// The dot of a lamp that is not lit.
-juce::Colour unlitDot();
+// The dim dot of a lamp that is not lit.
+juce::Colour unlitLampDot();
 
 // The stereo level meter on its dark screen: 32 segments per channel over -40..+3 dBFS, a held
 // peak, and in the input view the bracket of the good input range. It takes the processor's

@@ -221,7 +221,7 @@ juce::Rectangle<float> BusEditor::bdThruBox() const
 
 void BusEditor::paintBdThru (juce::Graphics& g)
 {
-    const auto dot = shownBdThruState == 1 ? Palette::amber : shownBdThruState == 2 ? Palette::green : unlitDot();
+    const auto dot = shownBdThruState == 1 ? Palette::amber : shownBdThruState == 2 ? Palette::green : unlitLampDot();
     paintLamp (g, bdThruBox(), dot, bdThruText (shownBdThruState, shownBdThruDepth),
                shownBdThruState > 0 ? Palette::ink : Palette::inkMuted);
 }

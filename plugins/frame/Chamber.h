@@ -11,7 +11,8 @@ struct Chamber
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 1024 } };
 
     // Prepares for stereo blocks of up to blockSize samples, loads the response with a fade-in of
-    // fadeMs (0: none) and waits until it plays. Not for the audio thread.
+    // fadeMs (0: none; the first time only: later prepares keep it) and waits until it plays. Not
+    // for the audio thread.
     void prepare (double fs, int blockSize, double fadeMs);
 
     // The first n samples of the buffer's first two channels, in place.

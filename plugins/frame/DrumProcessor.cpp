@@ -1,5 +1,7 @@
 #include "plugins/frame/DrumProcessor.h"
 
+#include "engine/dsp/Dynamics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,14 +57,27 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
-                                  SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
+                                  SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted) noexcept
 {
     const int numChannels = beginSubBlock (block, offset, inputTrim, pos);
     if (numChannels <= 0)
         return 0;
 
+    const int n = block.getNumSamples();
     const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
-    sync.process (syncOn, pos, block.getNumSamples(), channels, numChannels);
+
+    if (linkHearsInverted && invertedLinkFeed.getNumSamples() >= n)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* flipped = invertedLinkFeed.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                flipped[i] = -channels[c][i];
+            channels[c] = flipped;
+        }
+    }
+
+    sync.process (syncOn, pos, n, channels, numChannels);
     return numChannels;
 }
 
@@ -78,6 +93,24 @@ int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, j
     meterInput (block, numChannels, n);
     pos = timelinePosition (getPlayHead(), n, offset);
     return numChannels;
+}
+
+void DrumProcessor::prepareLevels (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                   double sampleRate, float inputDb, float outputDb, bool limOn) noexcept
+{
+    const int steps = (int) std::floor (0.02 * sampleRate);
+    inputTrim.reset (steps);
+    outputLevel.reset (steps);
+    setLevelTargets (inputTrim, outputLevel, inputDb, outputDb, limOn);
+    inputTrim.setCurrentAndTargetValue (inputTrim.getTargetValue());
+    outputLevel.setCurrentAndTargetValue (outputLevel.getTargetValue());
+}
+
+void DrumProcessor::setLevelTargets (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                     float inputDb, float outputDb, bool limOn) noexcept
+{
+    inputTrim.setTargetValue (dynamics::fromDb (inputDb));
+    outputLevel.setTargetValue (limOn ? dynamics::fromDb (outputDb) : 1.0f);
 }
 
 // A NaN sample never raises a meter.
@@ -116,6 +149,7 @@ void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDe
                                  SyncBand band, float maxLagMs)
 {
     sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    invertedLinkFeed.setSize (2, std::max (1, blockSize));
     if (hasSavedLock)
         sync.restoreLock (savedLockLag48, savedLockPolarity);
     syncPrepared = true;

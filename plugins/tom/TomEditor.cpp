@@ -4,13 +4,7 @@
 
 namespace
 {
-using easy::MakroKohde;
-
-// {param, from, to} along the macro's curve through the parameter's default.
-MakroKohde curve (const char* param, float from, float to)
-{
-    return { param, from, to, false, false };
-}
+using easy::curve;
 
 std::vector<PanelDef> tomPages()
 {

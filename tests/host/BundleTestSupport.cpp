@@ -109,7 +109,7 @@ std::vector<float> noise (int numSamples, int seed, float amplitude)
     return x;
 }
 
-std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel, const std::vector<int>& spacings)
 {
     constexpr double fs = 48000.0;
     juce::Random random (seed);
@@ -118,10 +118,9 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     for (auto& sample : x)
         sample = bedLevel * (2.0f * random.nextFloat() - 1.0f);
 
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
+    size_t k = 0;
 
-    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % 3])
+    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % spacings.size()])
     {
         const float level = 0.4f + 0.4f * random.nextFloat();
 
@@ -137,12 +136,11 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     return x;
 }
 
-std::vector<int> snareHitStarts (int numSamples)
+std::vector<int> snareHitStarts (int numSamples, const std::vector<int>& spacings)
 {
     std::vector<int> starts;
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % 3])
+    size_t k = 0;
+    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % spacings.size()])
         starts.push_back (hit);
     return starts;
 }
@@ -508,6 +506,12 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
     }
 }
 
+void applySettings (BundleHost& host, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        EXPECT_TRUE (host.setParameter (id, value)) << id;
+}
+
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
 {
     const auto library = bundleFile (bundleTarget).getChildFile ("Contents/x86_64-linux/" + productName + ".so");
@@ -535,7 +539,8 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
     EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 
-void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height)
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height,
+                                               const std::function<void (BundleHost&, int round)>& whileOpen)
 {
     juce::String error;
     auto host = BundleHost::load (bundleFile (bundleTarget), error);
@@ -552,6 +557,9 @@ void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget,
         // The plug-in's own window size reaches the host.
         EXPECT_EQ (editor->getWidth(), width) << round;
         EXPECT_EQ (editor->getHeight(), height) << round;
+
+        if (whileOpen)
+            whileOpen (*host, round);
 
         // Its timers (meter, lamps, input status, SUPER EASY view) run against the audio thread.
         const int before = host->getAudioBlocksProcessed();

@@ -8,6 +8,8 @@
 #include "plugins/drum-bus/BusProcessor.h"
 #include "plugins/frame/ChannelEditor.h"
 #include "plugins/kick/KickProcessor.h"
+#include "plugins/overhead-room/OverheadEditor.h"
+#include "plugins/overhead-room/OverheadProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -15,37 +17,48 @@
 
 namespace
 {
-// Parameters set (in their own units) before the pictures, where the defaults would leave a part
-// of the editor without life.
-using Settings = std::vector<std::pair<const char*, float>>;
-
 struct Entry
 {
     const char* name;
     std::function<std::unique_ptr<juce::AudioProcessor>()> create;
-    Settings settings;
+    std::function<void (juce::AudioProcessorEditor&)> setUp; // as a user would, once the editor is open
 };
 
 template <typename Processor>
-Entry entry (const char* name, Settings settings = {})
+Entry entry (const char* name, std::function<void (juce::AudioProcessorEditor&)> setUp = {})
 {
-    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); }, std::move (settings) };
+    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); }, std::move (setUp) };
 }
 
-void apply (juce::AudioProcessor& processor, const Settings& settings)
+// The overhead/room as a room: a click on "Room" sets the role and its starting settings.
+void chooseRoom (juce::AudioProcessorEditor& editor)
 {
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            for (const auto& [id, value] : settings)
-                if (ranged->getParameterID() == id)
-                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    auto& e = dynamic_cast<OverheadEditor&> (editor);
+
+    for (auto& panel : e.page1)
+        if (panel->choiceParam == "role")
+            panel->choiceRow->choose (1);
 }
 
-// One line per plug-in.
+// Squash is off by default, and its bar would show nothing.
+void squashOn (juce::AudioProcessorEditor& editor)
+{
+    auto& tree = dynamic_cast<ChannelEditor&> (editor).processor.parameters;
+
+    for (const auto& [id, value] : { std::pair { "compOn", 1.0f }, { "swell", 8.0f } })
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+}
+
+// One line per plug-in (or role).
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
     entry<KickProcessor> ("kick"),
-    entry<BusProcessor> ("bus", { { "compOn", 1.0f }, { "swell", 8.0f } }), // Squash is off by default
+    entry<OverheadProcessor> ("overhead"),
+    entry<OverheadProcessor> ("room", chooseRoom),
+    entry<BusProcessor> ("bus", squashOn),
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -84,11 +97,13 @@ bool save (juce::Component& editor, const juce::File& file)
 bool shoot (const Entry& e, const juce::File& folder)
 {
     auto processor = e.create();
-    apply (*processor, e.settings);
     processor->setPlayConfigDetails (2, 2, 48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* channel = dynamic_cast<ChannelEditor*> (editor.get());
+
+    if (e.setUp)
+        e.setUp (*editor);
 
     if (channel == nullptr)
         return save (*editor, folder.getChildFile (juce::String (e.name) + ".png"));
@@ -112,6 +127,9 @@ bool shoot (const Entry& e, const juce::File& folder)
             play (*processor, at, 1.0 / 24.0);
             channel->timerCallback();
             channel->meter.timerCallback();
+
+            if (channel->easyView->isVisible())
+                channel->easyView->timerCallback();
         }
 
         channel->easyView->refresh();

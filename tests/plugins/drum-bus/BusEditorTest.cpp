@@ -16,56 +16,9 @@ namespace
 using View = ChannelEditor::View;
 using R = juce::Rectangle<int>;
 
-struct BusEditorTest : ::testing::Test
+struct BusEditorTest : ::testing::Test, EditorOnProcessor<BusProcessor, BusEditor>
 {
-    BusProcessor processor;
-    std::unique_ptr<BusEditor> editor;
-
-    BusEditor& open()
-    {
-        editor.reset (dynamic_cast<BusEditor*> (processor.createEditor()));
-        return *editor;
-    }
-
-    juce::ValueTree state() { return processor.parameters.state; }
-
-    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    void setValue (const char* id, float plain)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
-
-    std::vector<Module*> panels()
-    {
-        std::vector<Module*> all;
-
-        for (auto* page : { &editor->page1, &editor->page2 })
-            for (auto& m : *page)
-                all.push_back (m.get());
-
-        return all;
-    }
-
-    Module* panel (const juce::String& title)
-    {
-        for (auto* m : panels())
-            if (m->title == title)
-                return m;
-
-        return nullptr;
-    }
-
-    ParamKnob* knob (const juce::String& id)
-    {
-        for (auto* m : panels())
-            for (auto& k : m->knobs)
-                if (k->paramId == id)
-                    return k.get();
-
-        return nullptr;
-    }
+    std::vector<Module*> panels() { return pagePanels (*editor); }
 
     // The editor as the host shows it at scale 1, and one pixel of it.
     juce::Colour pixel (juce::Point<float> at)
@@ -299,44 +252,14 @@ TEST_F (BusEditorTest, HoveringLightsItsTargetsOnThePagesOnly)
     auto& e = open();
     e.showView (View::normal);
 
-    const auto lit = [&]
-    {
-        std::set<juce::String> knobs, titles;
-
-        for (auto* m : panels())
-        {
-            if (m->highlighted)
-                titles.insert (m->title);
-
-            for (auto& k : m->knobs)
-                if (k->highlighted)
-                    knobs.insert (k->paramId);
-        }
-
-        return std::make_pair (knobs, titles);
-    };
-
-    struct Case { const char* source; std::set<juce::String> knobs, panels; };
-    const Case cases[] = {
+    expectHoverLights (e, {
         { "floor", { "sub" }, { "Mono Low" } },
         { "swell", { "violence", "attack", "release", "sub" }, { "Loud" } },
         { "loud", { "ceiling" }, { "Squash" } },
         { "mix", {}, { "Squash", "Dist", "Tame", "Loud", "America" } },
         { "output", { "ceiling", "mix" }, { "Loud" } },
         { "input", {}, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto* k = knob (c.source);
-        ASSERT_NE (k, nullptr) << c.source;
-        ASSERT_TRUE (k->onHover) << c.source;
-        k->onHover (c.source, true);
-        EXPECT_EQ (lit().first, c.knobs) << c.source;
-        EXPECT_EQ (lit().second, c.panels) << c.source;
-        k->onHover (c.source, false);
-        EXPECT_TRUE (lit().first.empty() && lit().second.empty()) << c.source;
-    }
+    });
 
     // Every knob of the pages but "input" is the source of exactly one rule.
     std::map<juce::String, int> sources;

@@ -15,66 +15,10 @@ namespace
 {
 using View = ChannelEditor::View;
 
-struct KickEditorTest : ::testing::Test
+struct KickEditorTest : ::testing::Test, EditorOnProcessor<KickProcessor, KickEditor>
 {
-    KickProcessor processor;
-    std::unique_ptr<KickEditor> editor;
-
-    KickEditor& open()
-    {
-        editor.reset (dynamic_cast<KickEditor*> (processor.createEditor()));
-        return *editor;
-    }
-
-    juce::ValueTree state() { return processor.parameters.state; }
-
-    float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
-
-    void setValue (const char* id, float plain)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plain));
-    }
-
-    std::vector<Module*> panels()
-    {
-        std::vector<Module*> all;
-
-        for (auto* page : { &editor->page1, &editor->page2, &editor->deepPage })
-            for (auto& m : *page)
-                all.push_back (m.get());
-
-        return all;
-    }
-
-    Module* panel (const juce::String& title)
-    {
-        for (auto* m : panels())
-            if (m->title == title)
-                return m;
-
-        return nullptr;
-    }
-
-    ParamKnob* knob (const juce::String& id)
-    {
-        for (auto* m : panels())
-            for (auto& k : m->knobs)
-                if (k->paramId == id)
-                    return k.get();
-
-        return nullptr;
-    }
-
-    static int visible (const ChannelEditor::Page& page)
-    {
-        int n = 0;
-
-        for (auto& m : page)
-            n += m->isVisible() ? 1 : 0;
-
-        return n;
-    }
+    std::vector<Module*> panels() { return pagePanels (*editor); }
+    static int visible (const ChannelEditor::Page& page) { return visiblePanels (page); }
 };
 
 juce::String text (const juce::String& key)
@@ -302,25 +246,7 @@ TEST_F (KickEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
     auto& e = open();
     e.showView (View::deep);
 
-    const auto lit = [&]
-    {
-        std::set<juce::String> knobs, titles;
-
-        for (auto* m : panels())
-        {
-            if (m->highlighted)
-                titles.insert (m->title);
-
-            for (auto& k : m->knobs)
-                if (k->highlighted)
-                    knobs.insert (k->paramId);
-        }
-
-        return std::make_pair (knobs, titles);
-    };
-
-    struct Case { const char* source; std::set<juce::String> knobs, panels; };
-    const Case cases[] = {
+    expectHoverLights (e, {
         { "snareDuck", { "bleed" }, { "Gate", "Sync" } },
         { "knock", {}, { "Click" } },
         { "gateThr", { "gateTail", "gateRange", "gateHold" }, { "Room" } },
@@ -328,19 +254,7 @@ TEST_F (KickEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
         { "kanava", { "tune" }, { "Low", "Texas" } },
         { "input", {}, {} },
         { "gateHold", {}, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto* k = knob (c.source);
-        ASSERT_NE (k, nullptr) << c.source;
-        ASSERT_TRUE (k->onHover) << c.source;
-        k->onHover (c.source, true);
-        EXPECT_EQ (lit().first, c.knobs) << c.source;
-        EXPECT_EQ (lit().second, c.panels) << c.source;
-        k->onHover (c.source, false);
-        EXPECT_TRUE (lit().first.empty() && lit().second.empty()) << c.source;
-    }
+    });
 
     for (auto& m : e.easyView->extraModules)
         for (auto& k : m->knobs)
