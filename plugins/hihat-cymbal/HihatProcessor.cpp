@@ -1,5 +1,7 @@
 #include "plugins/hihat-cymbal/HihatProcessor.h"
 
+#include "plugins/hihat-cymbal/HihatEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,11 @@ HihatProcessor::HihatProcessor() : DrumProcessor (createParameterLayout())
 }
 
 HihatProcessor::~HihatProcessor() = default;
+
+juce::AudioProcessorEditor* HihatProcessor::createEditor()
+{
+    return new HihatEditor (*this);
+}
 
 void HihatProcessor::updateTrackProperties (const TrackProperties& properties)
 {

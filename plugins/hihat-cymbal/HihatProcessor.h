@@ -41,6 +41,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     const juce::String getName() const override { return "Halvoro Hihat + Cymbal"; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;

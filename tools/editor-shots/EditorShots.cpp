@@ -7,6 +7,7 @@
 
 #include "plugins/drum-bus/BusProcessor.h"
 #include "plugins/frame/ChannelEditor.h"
+#include "plugins/hihat-cymbal/HihatProcessor.h"
 #include "plugins/kick/KickProcessor.h"
 #include "plugins/overhead-room/OverheadEditor.h"
 #include "plugins/overhead-room/OverheadProcessor.h"
@@ -58,6 +59,7 @@ const Entry editors[] = {
     entry<KickProcessor> ("kick"),
     entry<OverheadProcessor> ("overhead"),
     entry<OverheadProcessor> ("room", chooseRoom),
+    entry<HihatProcessor> ("hihat"),
     entry<BusProcessor> ("bus", squashOn),
 };
 

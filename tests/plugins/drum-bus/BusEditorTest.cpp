@@ -4,12 +4,9 @@
 
 #include "plugins/drum-bus/BusEditor.h"
 #include "plugins/drum-bus/BusProcessor.h"
-#include "tests/plugins/frame/EditorChecks.h"
+#include "tests/plugins/frame/EditorExpectations.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
-#include <set>
 
 namespace
 {
@@ -30,7 +27,7 @@ struct BusEditorTest : ::testing::Test, EditorOnProcessor<BusProcessor, BusEdito
 
 juce::String text (const juce::String& key)
 {
-    return juce::String::fromUTF8 (BusEditor::helpTexts().at (key));
+    return helpText (BusEditor::helpTexts(), key);
 }
 
 bool near (juce::Colour a, juce::Colour b)
@@ -40,60 +37,42 @@ bool near (juce::Colour a, juce::Colour b)
 }
 } // namespace
 
-TEST_F (BusEditorTest, BothViewsKeepOneSizeAndItsLimitsAtScaleOneAndTwo)
+TEST_F (BusEditorTest, BothViewsHaveOneSizeAndThereIsNoDeep)
 {
-    for (const double scale : { 1.0, 2.0 })
+    auto& e = open();
+    EXPECT_EQ (e.title, "DRUM BUS");
+
+    expectViewSteps (e, {
+        { nullptr, View::easy, 1356, 468, 814, 281, 2983, 1030, { 0, 0, 0 }, 1 }, // a new instance opens in SUPER EASY
+        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, { 4, 6, 0 }, 0 },
+        { &e.easyButton, View::easy, 1356, 468, 814, 281, 2983, 1030, { 0, 0, 0 }, 1 },
+        { &e.easyButton, View::normal, 1356, 468, 814, 281, 2983, 1030, { 4, 6, 0 }, 0 },
+    });
+
+    // DEEP is nowhere: asking for it gives the normal view.
+    e.showView (View::deep);
+    EXPECT_EQ (e.currentView(), View::normal);
+    EXPECT_EQ (e.deepButton.getParentComponent(), nullptr);
+    EXPECT_TRUE (e.deepPage.empty());
+}
+
+TEST_F (BusEditorTest, ZoomTwoDoublesBothViewsAndAHostResizeIsKept)
+{
+    state().setProperty ("uiSkaala", 2.0, nullptr);
+    auto& e = open();
+
+    for (const auto view : { View::easy, View::normal, View::deep, View::easy })
     {
-        editor.reset();
-        state().setProperty ("uiNakyma", 1, nullptr);
-        state().setProperty ("uiSkaala", scale, nullptr);
-        auto& e = open();
-        EXPECT_EQ (e.title, "DRUM BUS");
-
-        // A new instance opens in SUPER EASY; DEEP exists nowhere, so asking for it gives the normal view.
-        struct Step { juce::ToggleButton* click; View asked; View view; int easyFlag; };
-        const Step steps[] = {
-            { nullptr, View::easy, View::easy, 1 },
-            { &e.easyButton, View::normal, View::normal, 0 },
-            { &e.easyButton, View::easy, View::easy, 1 },
-            { nullptr, View::deep, View::normal, 0 },
-            { nullptr, View::easy, View::easy, 1 },
-        };
-
-        for (size_t i = 0; i < std::size (steps); ++i)
-        {
-            const auto& s = steps[i];
-
-            if (s.click != nullptr)
-                clickSwitch (*s.click);
-            else
-                e.showView (s.asked);
-
-            const bool easy = s.view == View::easy;
-            const auto* c = e.getConstrainer();
-            EXPECT_EQ (e.currentView(), s.view) << i;
-            EXPECT_EQ (e.getWidth(), juce::roundToInt (1356 * scale)) << i;
-            EXPECT_EQ (e.getHeight(), juce::roundToInt (468 * scale)) << i;
-            EXPECT_EQ (c->getMinimumWidth(), 814) << i;
-            EXPECT_EQ (c->getMinimumHeight(), 281) << i;
-            EXPECT_EQ (c->getMaximumWidth(), 2983) << i;
-            EXPECT_EQ (c->getMaximumHeight(), 1030) << i;
-            EXPECT_DOUBLE_EQ (c->getFixedAspectRatio(), 1356.0 / 468.0) << i;
-            EXPECT_EQ (e.canvas.getBounds(), R (0, 0, 1356, 468)) << i;
-            EXPECT_FLOAT_EQ (e.canvas.getTransform().mat00, (float) scale) << i;
-            EXPECT_DOUBLE_EQ ((double) state()["uiSkaala"], scale) << i;
-            EXPECT_EQ ((int) state()["uiNakyma"], s.easyFlag) << i;
-            EXPECT_EQ (e.easyView->isVisible(), easy) << i;
-
-            for (auto* m : panels())
-                EXPECT_EQ (m->isVisible(), ! easy) << i << " " << m->title;
-        }
+        e.showView (view);
+        EXPECT_EQ (e.getBounds(), R (0, 0, 2712, 936)) << (int) view;
+        EXPECT_EQ (e.canvas.getBounds(), R (0, 0, 1356, 468)) << (int) view;
+        EXPECT_FLOAT_EQ (e.canvas.getTransform().mat00, 2.0f) << (int) view;
+        EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 814) << (int) view;
+        EXPECT_EQ (e.getConstrainer()->getMaximumHeight(), 1030) << (int) view;
+        EXPECT_DOUBLE_EQ ((double) state()["uiSkaala"], 2.0);
     }
 
-    // A window the host made larger keeps its size through both views.
-    editor.reset();
-    state().setProperty ("uiSkaala", 1.0, nullptr);
-    auto& e = open();
+    // The host makes the window larger: the zoom is stored and both views keep the size.
     e.setBoundsConstrained ({ 0, 0, 2000, 690 });
     const auto size = e.getBounds();
     EXPECT_NEAR ((double) size.getWidth() / size.getHeight(), 1356.0 / 468.0, 0.01);
@@ -102,15 +81,20 @@ TEST_F (BusEditorTest, BothViewsKeepOneSizeAndItsLimitsAtScaleOneAndTwo)
     clickSwitch (e.easyButton);
     EXPECT_EQ (e.getBounds(), size);
     EXPECT_NEAR ((double) state()["uiSkaala"], size.getWidth() / 1356.0, 1e-6);
+
+    // A new window opens at the stored zoom.
+    open();
+    EXPECT_EQ (editor->getBounds(), size);
 }
 
-TEST_F (BusEditorTest, HeaderHasNoDeepAndNoLampsAndStandsWhereTheLayoutPutsIt)
+TEST_F (BusEditorTest, HeaderWithoutLampsAndTheRowsStandWhereTheLayoutPutsThem)
 {
     auto& e = open();
     EXPECT_EQ (e.satelliteLamp, nullptr);
     EXPECT_EQ (e.syncLamp, nullptr);
-    EXPECT_EQ (e.deepButton.getParentComponent(), nullptr);
-    EXPECT_TRUE (e.deepPage.empty());
+    EXPECT_TRUE (e.lamps.empty());
+    EXPECT_EQ (e.page1.size(), 4u);
+    EXPECT_EQ (e.page2.size(), 6u);
 
     for (const auto view : { View::easy, View::normal })
     {
@@ -124,18 +108,7 @@ TEST_F (BusEditorTest, HeaderHasNoDeepAndNoLampsAndStandsWhereTheLayoutPutsIt)
         EXPECT_EQ (e.statusBox(), R (726, 86, 318, 12)) << v;
         EXPECT_EQ (e.stripBox(), juce::Rectangle<float> (1070, 99, 268, 9)) << v;
         EXPECT_EQ (e.bdThruBox(), juce::Rectangle<float> (562, 60, 150, 22)) << v;
-    }
-
-    // Two rows of 132 from y 135 and 278 over the whole inner width.
-    struct Row { const ChannelEditor::Page* page; int y; size_t count; };
-    for (const auto& r : { Row { &e.page1, 135, 4 }, Row { &e.page2, 278, 6 } })
-    {
-        ASSERT_EQ (r.page->size(), r.count);
-        const auto span = r.page->front()->getBounds().getUnion (r.page->back()->getBounds());
-        EXPECT_EQ (span.getX(), 18);
-        EXPECT_NEAR (span.getRight(), 1338, 1);
-        EXPECT_EQ (span.getY(), r.y);
-        EXPECT_EQ (span.getHeight(), 132);
+        expectPageRows (e, 1338, 0);
     }
 
     // On a narrow canvas the readout keeps its size and slides left out of the canvas, like a button.
@@ -160,40 +133,19 @@ TEST_F (BusEditorTest, EveryReferenceExistsAndEveryControlHasItsText)
 
     auto& e = open();
 
-    // Every panel, knob, switch and choice button of both rows carries its own text: the kit's
-    // fallback switch text is never needed.
-    std::set<juce::String> shown;
+    // Every panel, knob and switch of both rows carries its own text (the kit's fallback switch
+    // text is never needed), and so do the choice buttons and the knobs' sliders.
+    const auto knobIds = expectPageHelp (e, def);
 
-    for (const auto& p : def.panels)
+    for (auto* m : panels())
     {
-        auto* m = panel (p.title);
-        ASSERT_NE (m, nullptr) << p.title;
-        ASSERT_EQ (m->knobs.size(), p.knobs.size()) << p.title;
-        EXPECT_EQ (m->getTooltip(), text ("#" + p.title)) << p.title;
-
         for (auto& k : m->knobs)
-        {
-            EXPECT_EQ (k->getTooltip(), text (k->paramId)) << k->paramId;
             EXPECT_EQ (k->slider.getTooltip(), text (k->paramId)) << k->paramId;
-            shown.insert (k->paramId);
-        }
-
-        ASSERT_EQ (m->switchButton != nullptr, p.onParam.isNotEmpty()) << p.title;
-
-        if (m->switchButton != nullptr)
-        {
-            EXPECT_EQ (m->switchButton->getTooltip(), text (p.onParam)) << p.title;
-            shown.insert (p.onParam);
-        }
-
-        ASSERT_EQ (m->choiceRow != nullptr, p.choiceParam.isNotEmpty()) << p.title;
 
         if (m->choiceRow != nullptr)
         {
             for (auto& b : m->choiceRow->buttons)
-                EXPECT_EQ (b->getTooltip(), text (p.choiceParam)) << p.title;
-
-            shown.insert (p.choiceParam);
+                EXPECT_EQ (b->getTooltip(), text (m->choiceParam)) << m->title;
         }
     }
 
@@ -201,8 +153,17 @@ TEST_F (BusEditorTest, EveryReferenceExistsAndEveryControlHasItsText)
     for (auto* param : processor.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
-        EXPECT_EQ (shown.count (id) > 0, id != "bypass") << id;
+        const bool shown = knobIds.count (id) > 0 || std::any_of (def.panels.begin(), def.panels.end(), [&] (auto& p) {
+                               return p.onParam == id || p.choiceParam == id;
+                           });
+        EXPECT_EQ (shown, id != "bypass") << id;
     }
+
+    // Every knob of the pages but "input" is the source of exactly one hover rule.
+    auto sources = hoverSources (def);
+
+    for (const auto& id : knobIds)
+        EXPECT_EQ (sources[id], id == "input" ? 0 : 1) << id;
 
     for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.easyButton })
         EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
@@ -252,7 +213,7 @@ TEST_F (BusEditorTest, HoveringLightsItsTargetsOnThePagesOnly)
     auto& e = open();
     e.showView (View::normal);
 
-    expectHoverLights (e, {
+    expectHoverCases (e, {
         { "floor", { "sub" }, { "Mono Low" } },
         { "swell", { "violence", "attack", "release", "sub" }, { "Loud" } },
         { "loud", { "ceiling" }, { "Squash" } },
@@ -260,16 +221,6 @@ TEST_F (BusEditorTest, HoveringLightsItsTargetsOnThePagesOnly)
         { "output", { "ceiling", "mix" }, { "Loud" } },
         { "input", {}, {} },
     });
-
-    // Every knob of the pages but "input" is the source of exactly one rule.
-    std::map<juce::String, int> sources;
-
-    for (const auto& rule : BusEditor::definition (processor).hoverRules)
-        ++sources[rule.source];
-
-    for (auto* m : panels())
-        for (auto& k : m->knobs)
-            EXPECT_EQ (sources[k->paramId], k->paramId == "input" ? 0 : 1) << k->paramId;
 
     for (auto& m : e.easyView->extraModules)
         for (auto& k : m->knobs)

@@ -2,8 +2,6 @@
 
 #include "plugins/frame/ChannelEditor.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -94,52 +92,6 @@ inline std::vector<Module*> pagePanels (const ChannelEditor& editor)
             panels.push_back (m.get());
 
     return panels;
-}
-
-// Resting on the source knob lights exactly these knobs (by parameter id) and whole panels (by
-// title) on the pages; leaving it lights nothing.
-struct HoverCase
-{
-    const char* source;
-    std::set<juce::String> knobs, panels;
-};
-
-inline void expectHoverLights (const ChannelEditor& editor, const std::vector<HoverCase>& cases)
-{
-    const auto lit = [&]
-    {
-        std::set<juce::String> knobs, titles;
-
-        for (auto* m : pagePanels (editor))
-        {
-            if (m->highlighted)
-                titles.insert (m->title);
-
-            for (auto& k : m->knobs)
-                if (k->highlighted)
-                    knobs.insert (k->paramId);
-        }
-
-        return std::make_pair (knobs, titles);
-    };
-
-    for (const auto& c : cases)
-    {
-        ParamKnob* knob = nullptr;
-
-        for (auto* m : pagePanels (editor))
-            for (auto& k : m->knobs)
-                if (knob == nullptr && k->paramId == c.source)
-                    knob = k.get();
-
-        ASSERT_NE (knob, nullptr) << c.source;
-        ASSERT_TRUE (knob->onHover) << c.source;
-        knob->onHover (c.source, true);
-        EXPECT_EQ (lit().first, c.knobs) << c.source;
-        EXPECT_EQ (lit().second, c.panels) << c.source;
-        knob->onHover (c.source, false);
-        EXPECT_TRUE (lit().first.empty() && lit().second.empty()) << c.source;
-    }
 }
 
 inline int visiblePanels (const ChannelEditor::Page& page)

@@ -246,7 +246,25 @@ TEST_F (KickEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
     auto& e = open();
     e.showView (View::deep);
 
-    expectHoverLights (e, {
+    const auto lit = [&]
+    {
+        std::set<juce::String> knobs, titles;
+
+        for (auto* m : panels())
+        {
+            if (m->highlighted)
+                titles.insert (m->title);
+
+            for (auto& k : m->knobs)
+                if (k->highlighted)
+                    knobs.insert (k->paramId);
+        }
+
+        return std::make_pair (knobs, titles);
+    };
+
+    struct Case { const char* source; std::set<juce::String> knobs, panels; };
+    const Case cases[] = {
         { "snareDuck", { "bleed" }, { "Gate", "Sync" } },
         { "knock", {}, { "Click" } },
         { "gateThr", { "gateTail", "gateRange", "gateHold" }, { "Room" } },
@@ -254,7 +272,19 @@ TEST_F (KickEditorTest, HoveringLightsItsTargetsAcrossAllThreePages)
         { "kanava", { "tune" }, { "Low", "Texas" } },
         { "input", {}, {} },
         { "gateHold", {}, {} },
-    });
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* k = knob (c.source);
+        ASSERT_NE (k, nullptr) << c.source;
+        ASSERT_TRUE (k->onHover) << c.source;
+        k->onHover (c.source, true);
+        EXPECT_EQ (lit().first, c.knobs) << c.source;
+        EXPECT_EQ (lit().second, c.panels) << c.source;
+        k->onHover (c.source, false);
+        EXPECT_TRUE (lit().first.empty() && lit().second.empty()) << c.source;
+    }
 
     for (auto& m : e.easyView->extraModules)
         for (auto& k : m->knobs)
