@@ -74,6 +74,7 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
       easySize (def.easySize),
       strip (std::move (def.strip)),
       roles (std::move (def.roles)),
+      deepRow (def.deepRow),
       buttonGap (def.buttonGap)
 {
     lookAndFeel.setColour (juce::Label::textColourId, Palette::ink);
@@ -164,7 +165,9 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     deepButton.setTooltip ("Opens the fine controls.");
     deepButton.setColour (juce::TextButton::buttonOnColourId, Palette::stone);
     deepButton.onClick = [this] { setEasyView (false); };
-    canvas.addAndMakeVisible (deepButton);
+
+    if (deepRow)
+        canvas.addAndMakeVisible (deepButton);
 
     easyView = std::make_unique<easy::Nakyma> (processor.parameters, def.easyView);
     easyView->levelSource = [this] { return std::max (meter.display[0], meter.display[1]); };
@@ -244,7 +247,7 @@ void ChannelEditor::showView (View view)
         return;
     }
 
-    setQuietly (deepButton, view == View::deep);
+    setQuietly (deepButton, view == View::deep && deepRow);
     setEasyView (false);
 }
 
@@ -358,13 +361,19 @@ void ChannelEditor::layoutHeader()
     // Buttons and lamps share the row left of the meter column, right-aligned.
     const int room = std::max (0, cw - meterColumn);
     const int right = x + margin + room;
-    std::vector<std::pair<juce::Component*, int>> buttons { { &meterSourceButton, 76 }, { &deepButton, 86 },
-                                                             { &easyButton, 124 }, { &bypassButton, 82 } };
+    std::vector<std::pair<juce::Component*, int>> buttons { { &meterSourceButton, 76 } };
+
+    if (deepRow)
+        buttons.emplace_back (&deepButton, 86);
+
+    buttons.emplace_back (&easyButton, 124);
+    buttons.emplace_back (&bypassButton, 82);
 
     for (auto& s : headerSwitches)
         buttons.emplace_back (&s->button, s->width);
 
     placeRightToLeft (buttons, right, room, y + margin + (hb - 24) / 2, 24, buttonGap);
+
     std::vector<std::pair<juce::Component*, int>> lampBoxes { { satelliteLamp.get(), 190 }, { syncLamp.get(), 84 } };
 
     for (auto& lamp : lamps)

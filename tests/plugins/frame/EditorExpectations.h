@@ -53,20 +53,33 @@ inline void expectViewSteps (ChannelEditor& e, const std::vector<ViewStep>& step
     }
 }
 
-// The rows of pages 1, 2 and 3 span the canvas from x 18 to right, 132 px high from y 135, 278 and
-// 421; the DEEP row is deepHeight high (what is left of the canvas while it is hidden).
+// The rows of the pages that have panels span the canvas from x 18 to right, one under the other
+// from y 135, 132 px high and 11 px apart (a plug-in with one row before DEEP leaves the second page
+// empty); the DEEP row is deepHeight high (what is left of the canvas while it is hidden). A
+// plug-in without DEEP has no DEEP panels.
 inline void expectPageRows (const ChannelEditor& e, int right, int deepHeight)
 {
-    struct Row { const ChannelEditor::Page* page; int y, h; };
-    const Row rows[] = { { &e.page1, 135, 132 }, { &e.page2, 278, 132 }, { &e.deepPage, 421, deepHeight } };
+    int y = 135;
 
-    for (const auto& r : rows)
+    for (const auto* page : { &e.page1, &e.page2, &e.deepPage })
     {
-        const auto span = r.page->front()->getBounds().getUnion (r.page->back()->getBounds());
-        EXPECT_EQ (span.getX(), 18) << r.y;
-        EXPECT_NEAR (span.getRight(), right, 1) << r.y;
-        EXPECT_EQ (span.getY(), r.y) << r.y;
-        EXPECT_EQ (span.getHeight(), r.h) << r.y;
+        const bool deep = page == &e.deepPage;
+
+        if (deep && ! e.deepRow)
+        {
+            EXPECT_TRUE (page->empty());
+            continue;
+        }
+
+        if (page->empty())
+            continue;
+
+        const auto span = page->front()->getBounds().getUnion (page->back()->getBounds());
+        EXPECT_EQ (span.getX(), 18) << y;
+        EXPECT_NEAR (span.getRight(), right, 1) << y;
+        EXPECT_EQ (span.getY(), y) << y;
+        EXPECT_EQ (span.getHeight(), deep ? deepHeight : 132) << y;
+        y += 132 + 11;
     }
 }
 
@@ -85,8 +98,9 @@ inline juce::String helpText (const HelpTexts& help, const juce::String& key)
 }
 
 // Every panel that the definition puts on the pages is there with all its knobs, has no choice
-// row unless it names one, and it, its knobs and its switch carry their own texts of the help map
-// (so the kit's fallback for a switch is never needed). Returns the ids of the knobs.
+// row unless it names one, and it, its knobs, its switch and its choice buttons carry their own
+// texts of the help map (so the kit's fallback for a switch is never needed). Returns the ids of
+// the knobs.
 inline std::set<juce::String> expectPageHelp (const ChannelEditor& e, const ChannelEditorDef& def)
 {
     std::set<juce::String> knobIds;
@@ -106,6 +120,12 @@ inline std::set<juce::String> expectPageHelp (const ChannelEditor& e, const Chan
         EXPECT_EQ (m.knobs.size(), p.knobs.size()) << p.title;
         EXPECT_EQ (m.choiceRow != nullptr, p.choiceParam.isNotEmpty()) << p.title;
         EXPECT_EQ (m.getTooltip(), helpText (*def.help, "#" + p.title)) << p.title;
+
+        if (m.choiceRow != nullptr)
+        {
+            for (auto& b : m.choiceRow->buttons)
+                EXPECT_EQ (b->getTooltip(), helpText (*def.help, p.choiceParam)) << p.title;
+        }
 
         for (auto& k : m.knobs)
         {

@@ -108,18 +108,9 @@ TEST_F (BottomEditorTest, FiveButtonsTenPixelsApartAndTheDeepRowRightUnderTheFir
         EXPECT_EQ (e.titleBox(), R (20, 31, 916, 80)) << v;
         EXPECT_EQ (e.stripBox(), juce::Rectangle<float> (1450, 99, 268, 9)) << v;
 
-        // The first row, and the DEEP row in the place a second row would take elsewhere.
-        struct Row { const ChannelEditor::Page* page; int y, h; };
-        const Row rows[] = { { &e.page1, 135, 132 }, { &e.deepPage, 278, view == View::deep ? 132 : 29 } };
-
-        for (const auto& r : rows)
-        {
-            const auto span = r.page->front()->getBounds().getUnion (r.page->back()->getBounds());
-            EXPECT_EQ (span.getX(), 18) << v;
-            EXPECT_NEAR (span.getRight(), 1718, 1) << v;
-            EXPECT_EQ (span.getY(), r.y) << v;
-            EXPECT_EQ (span.getHeight(), r.h) << v;
-        }
+        // The first row at 135, and the DEEP row at 278, where a second row would stand elsewhere.
+        ASSERT_TRUE (e.page2.empty());
+        expectPageRows (e, 1718, view == View::deep ? 132 : 29);
     }
 }
 
@@ -142,15 +133,6 @@ TEST_F (BottomEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
 
     // Every panel, knob, switch and choice of the pages has its text; the kit's fallback is never used.
     const auto knobIds = expectPageHelp (e, def);
-
-    for (auto* m : pagePanels (e))
-    {
-        if (m->choiceRow != nullptr)
-        {
-            for (auto& b : m->choiceRow->buttons)
-                EXPECT_EQ (b->getTooltip(), text (m->choiceParam)) << m->title;
-        }
-    }
 
     // The header's buttons and the macros have theirs, but the Ø has none.
     expectHeaderAndMacroTooltips (e, def);
