@@ -4,8 +4,11 @@
 
 #include "tests/plugins/frame/EditorChecks.h"
 
+#include "engine/link/SyncEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -121,6 +124,46 @@ inline std::set<juce::String> expectPageHelp (const ChannelEditor& e, const Chan
     return knobIds;
 }
 
+// The header's buttons have tooltips; the SUPER EASY view's macro knobs show their macros' help and
+// its small panels' knobs and switches the help map's texts.
+inline void expectHeaderAndEasyViewTexts (ChannelEditor& e, const ChannelEditorDef& def)
+{
+    for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.deepButton, &e.easyButton })
+        EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
+
+    ASSERT_EQ (e.easyView->knobs.size(), def.easyView.macros.size());
+
+    for (size_t i = 0; i < e.easyView->knobs.size(); ++i)
+        EXPECT_EQ (e.easyView->knobs[i]->getTooltip(), def.easyView.macros[i].help) << i;
+
+    for (auto& m : e.easyView->extraModules)
+    {
+        for (auto& k : m->knobs)
+            EXPECT_EQ (k->getTooltip(), helpText (*def.help, k->paramId)) << m->title;
+
+        if (m->switchButton != nullptr)
+        {
+            EXPECT_EQ (m->switchButton->getTooltip(), helpText (*def.help, m->onParam)) << m->title;
+        }
+    }
+}
+
+// Every parameter of the processor but those named has a knob, a switch or a choice row on the
+// pages; the named ones have none.
+inline void expectEveryParameterOnThePages (juce::AudioProcessor& processor, const ChannelEditorDef& def,
+                                            const std::set<juce::String>& knobIds,
+                                            const std::set<juce::String>& notShown)
+{
+    for (auto* param : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
+        const bool shown = knobIds.count (id) > 0 || std::any_of (def.panels.begin(), def.panels.end(), [&] (auto& p) {
+                               return p.onParam == id || p.choiceParam == id;
+                           });
+        EXPECT_EQ (shown, notShown.count (id) == 0) << id;
+    }
+}
+
 // How many hover rules each parameter id is the source of.
 inline std::map<juce::String, int> hoverSources (const ChannelEditorDef& def)
 {
@@ -200,6 +243,77 @@ inline void expectMacroCases (ChannelEditor& e, const std::vector<MacroCase>& ca
         EXPECT_NEAR (e.processor.parameters.getRawParameterValue (c.id)->load(), c.expected, tolerance)
             << knobs[c.macro]->title << " at " << c.position << ": " << c.id;
     }
+}
+
+// Turning each macro switches its module on first. switches[i] is macro i's one switch; an empty
+// one means the macro has none.
+inline void expectMacrosSwitchTheirModulesOn (ChannelEditor& e, const std::vector<juce::String>& switches)
+{
+    auto& knobs = e.easyView->knobs;
+    ASSERT_EQ (knobs.size(), switches.size());
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        if (switches[i].isEmpty())
+        {
+            EXPECT_TRUE (knobs[i]->switches.empty()) << knobs[i]->title;
+            continue;
+        }
+
+        auto* on = e.processor.parameters.getParameter (switches[i]);
+        ASSERT_NE (on, nullptr) << switches[i];
+        on->setValueNotifyingHost (0.0f);
+        knobs[i]->knob.setValue (knobs[i]->knob.getValue() > 0.5 ? 0.3 : 0.7, juce::sendNotificationSync);
+        EXPECT_GT (on->getValue(), 0.5f) << knobs[i]->title;
+        EXPECT_EQ (knobs[i]->switches.size(), 1u) << knobs[i]->title;
+    }
+}
+
+// The input status of a held peak at the edges of its bands: none up to -80 dBFS, "IN LOW" below
+// -18, "IN OK" up to -0.3, then "IN HOT"; a peak that is no number shows none. Each tick takes the
+// peak from the processor.
+inline void expectInputStatusTable (ChannelEditor& e)
+{
+    struct Case { float held; int status; };
+    const Case cases[] = { { 0.0f, -1 },         { 1e-4f, -1 }, { 1.1e-4f, 0 },        { 0.12589253f, 1 },
+                           { 0.96605086f, 1 }, { 0.97f, 2 },  { std::nanf (""), -1 } };
+
+    for (const auto& c : cases)
+    {
+        e.inputHold = 0.0f;
+        e.holdTicks = 0;
+        e.processor.inputPeakAll.store (c.held);
+        e.timerCallback();
+        EXPECT_EQ (e.inputStatus, c.status) << c.held;
+        EXPECT_EQ (e.processor.inputPeakAll.load(), 0.0f);
+    }
+
+    e.inputHold = 0.0f;
+}
+
+// The sync lamp's reading of the engine: the off state without Sync whatever the link does, "HUB"
+// with the hub claim, else the analyser's state; " Ø" while the polarity is inverted. Leaves the
+// claim flag clear.
+inline void expectSyncLampReadsTheEngine (SyncLamp& lamp, SyncEngine& sync)
+{
+    struct Case { bool syncOn, hub; int analyser; float polarity; int state; const char* text; };
+    const Case cases[] = { { false, true, 2, -1.0f, 0, "SYNC \xc3\x98" }, { true, true, 2, 1.0f, 3, "HUB" },
+                           { true, false, 1, 1.0f, 1, "SYNC" },           { true, false, 2, -1.0f, 2, "SYNC \xc3\x98" },
+                           { true, false, 0, 1.0f, 0, "SYNC" } };
+
+    for (const auto& c : cases)
+    {
+        sync.syncOn.store (c.syncOn);
+        sync.holdsHubClaim.store (c.hub);
+        sync.analyser.state.store (c.analyser);
+        sync.analyser.polarity.store (c.polarity);
+        lamp.timerCallback();
+        EXPECT_EQ (lamp.state, c.state) << c.syncOn << c.hub << c.analyser;
+        EXPECT_EQ (lamp.flipped, c.polarity < 0.0f) << c.syncOn << c.hub << c.analyser;
+        EXPECT_EQ (lamp.text(), juce::String::fromUTF8 (c.text)) << c.syncOn << c.hub << c.analyser;
+    }
+
+    sync.holdsHubClaim.store (false);
 }
 
 // The satellite lamp watches the slot the audio thread takes from "satSlot": after a block at each

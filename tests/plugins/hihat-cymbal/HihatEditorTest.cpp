@@ -18,11 +18,6 @@ using R = juce::Rectangle<int>;
 struct HihatEditorTest : ::testing::Test, EditorOnProcessor<HihatProcessor, HihatEditor>
 {
 };
-
-juce::String text (const juce::String& key)
-{
-    return helpText (HihatEditor::helpTexts(), key);
-}
 } // namespace
 
 TEST_F (HihatEditorTest, ViewsSwitchWithTheirSizesLimitsAndTheStoredFlag)
@@ -121,22 +116,7 @@ TEST_F (HihatEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
     const auto knobIds = expectPageHelp (e, def);
 
     // The header's buttons and the SUPER EASY view's knobs and small panels have theirs.
-    for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.deepButton, &e.easyButton })
-        EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
-
-    for (size_t i = 0; i < e.easyView->knobs.size(); ++i)
-        EXPECT_EQ (e.easyView->knobs[i]->getTooltip(), def.easyView.macros[i].help) << i;
-
-    for (auto& m : e.easyView->extraModules)
-    {
-        for (auto& k : m->knobs)
-            EXPECT_EQ (k->getTooltip(), text (k->paramId)) << m->title;
-
-        if (m->switchButton != nullptr)
-        {
-            EXPECT_EQ (m->switchButton->getTooltip(), text ("ameOn"));
-        }
-    }
+    expectHeaderAndEasyViewTexts (e, def);
 
     // Every knob but the Ceiling and the Link is the source of exactly one hover rule.
     auto sources = hoverSources (def);
@@ -145,14 +125,7 @@ TEST_F (HihatEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
         EXPECT_EQ (sources[id], id == "ceiling" || id == "satSlot" ? 0 : 1) << id;
 
     // "bypass" is the header's button: every other parameter has a knob or a switch on the pages.
-    for (auto* param : processor.getParameters())
-    {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
-        const bool shown = knobIds.count (id) > 0 || std::any_of (def.panels.begin(), def.panels.end(), [&] (auto& p) {
-                               return p.onParam == id;
-                           });
-        EXPECT_EQ (shown, id != "bypass") << id;
-    }
+    expectEveryParameterOnThePages (processor, def, knobIds, { "bypass" });
 }
 
 TEST_F (HihatEditorTest, HelpTextsReachTheirControlsWordForWord)
@@ -228,15 +201,7 @@ TEST_F (HihatEditorTest, MacrosAtTheirEndsReachTheirTargets)
     }, 0.5f);
 
     // Turning a macro switches its module on first; none has a second switch.
-    const char* const switches[] = { "eqOn", "eqOn", "shineOn", "tameOn", "nevadaOn", "duckOn", "transOn" };
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        setValue (switches[i], 0.0f);
-        knobs[i]->knob.setValue (knobs[i]->knob.getValue() > 0.5 ? 0.3 : 0.7, juce::sendNotificationSync);
-        EXPECT_GT (value (switches[i]), 0.5f) << titles[i];
-        EXPECT_EQ (knobs[i]->switches.size(), 1u) << titles[i];
-    }
+    expectMacrosSwitchTheirModulesOn (e, { "eqOn", "eqOn", "shineOn", "tameOn", "nevadaOn", "duckOn", "transOn" });
 }
 
 TEST_F (HihatEditorTest, OnlyClankAndNevadaFocusALightOnTheScreen)
@@ -271,21 +236,7 @@ TEST_F (HihatEditorTest, OnlyClankAndNevadaFocusALightOnTheScreen)
 
 TEST_F (HihatEditorTest, InputStatusTable)
 {
-    auto& e = open();
-
-    struct Case { float held; int status; };
-    const Case cases[] = { { 0.0f, -1 },         { 1e-4f, -1 }, { 1.1e-4f, 0 },        { 0.12589253f, 1 },
-                           { 0.96605086f, 1 }, { 0.97f, 2 },  { std::nanf (""), -1 } };
-
-    for (const auto& c : cases)
-    {
-        e.inputHold = 0.0f;
-        e.holdTicks = 0;
-        processor.inputPeakAll.store (c.held);
-        e.timerCallback();
-        EXPECT_EQ (e.inputStatus, c.status) << c.held;
-        EXPECT_EQ (processor.inputPeakAll.load(), 0.0f);
-    }
+    expectInputStatusTable (open());
 }
 
 TEST_F (HihatEditorTest, GlueAndDuckBarsFollowTheProcessorFullAtTwelveDecibels)
@@ -396,20 +347,5 @@ TEST_F (HihatEditorTest, LampsShowTheTransmitSlotAndTheSyncState)
 
     // Sync off shows the off state whatever the link does; the hub claim shows "HUB"; a locked
     // follower with the polarity flipped shows it flipped.
-    struct Case { bool syncOn, hub; int analyser; float polarity; int state; bool flipped; };
-    const Case cases[] = { { false, true, 2, -1.0f, 0, true }, { true, true, 2, 1.0f, 3, false },
-                           { true, false, 1, 1.0f, 1, false }, { true, false, 2, -1.0f, 2, true } };
-
-    for (const auto& c : cases)
-    {
-        processor.sync.syncOn.store (c.syncOn);
-        processor.sync.holdsHubClaim.store (c.hub);
-        processor.sync.analyser.state.store (c.analyser);
-        processor.sync.analyser.polarity.store (c.polarity);
-        e.syncLamp->timerCallback();
-        EXPECT_EQ (e.syncLamp->state, c.state) << c.syncOn << c.hub << c.analyser;
-        EXPECT_EQ (e.syncLamp->flipped, c.flipped) << c.syncOn << c.hub << c.analyser;
-    }
-
-    processor.sync.holdsHubClaim.store (false);
+    expectSyncLampReadsTheEngine (*e.syncLamp, processor.sync);
 }

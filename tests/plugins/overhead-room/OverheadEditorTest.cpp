@@ -25,18 +25,6 @@ struct OverheadEditorTest : ::testing::Test, EditorOnProcessor<OverheadProcessor
 
         throw std::runtime_error ("no easy panel");
     }
-
-    // Every parameter's normalised value, by id.
-    std::map<juce::String, float> snapshot()
-    {
-        std::map<juce::String, float> values;
-
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                values[ranged->getParameterID()] = ranged->getValue();
-
-        return values;
-    }
 };
 
 // What the host hears from the processor, in order: "id[" and "id]" for a gesture's ends, "idv" for
