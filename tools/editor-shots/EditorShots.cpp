@@ -9,6 +9,7 @@
 #include "plugins/kick/KickProcessor.h"
 #include "plugins/overhead-room/OverheadEditor.h"
 #include "plugins/overhead-room/OverheadProcessor.h"
+#include "plugins/snare/SnareProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -46,6 +47,7 @@ const Entry editors[] = {
     entry<OverheadProcessor> ("overhead"),
     entry<OverheadProcessor> ("room", chooseRoom),
     entry<HihatProcessor> ("hihat"),
+    entry<HalvoSnareProcessor> ("snare"),
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -111,6 +113,13 @@ bool shoot (const Entry& e, const juce::File& folder)
             play (*processor, at, 1.0 / 24.0);
             channel->timerCallback();
             channel->meter.timerCallback();
+
+            // The lamps show what the link says: the snare's "HUB", a lit "RX" or "TX".
+            if (channel->syncLamp != nullptr)
+                channel->syncLamp->timerCallback();
+
+            if (channel->satelliteLamp != nullptr)
+                channel->satelliteLamp->timerCallback();
 
             if (channel->easyView->isVisible())
                 channel->easyView->timerCallback();
