@@ -1,5 +1,7 @@
 #include "plugins/drum-bus/BusProcessor.h"
 
+#include "plugins/drum-bus/BusEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,11 @@ BusProcessor::BusProcessor() : DrumProcessor (createParameterLayout())
 }
 
 BusProcessor::~BusProcessor() = default;
+
+juce::AudioProcessorEditor* BusProcessor::createEditor()
+{
+    return new BusEditor (*this);
+}
 
 void BusProcessor::resetChangeRecords() noexcept
 {

@@ -29,6 +29,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     const juce::String getName() const override { return "Halvoro Drum Bus"; }
+    juce::AudioProcessorEditor* createEditor() override;
     double getTailLengthSeconds() const override { return 1.0; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {

@@ -73,7 +73,8 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
       deepSize (def.deepSize),
       easySize (def.easySize),
       strip (std::move (def.strip)),
-      roles (std::move (def.roles))
+      roles (std::move (def.roles)),
+      deepRow (def.deepRow)
 {
     lookAndFeel.setColour (juce::Label::textColourId, Palette::ink);
     meter.source = processor.outputPeaks;
@@ -147,7 +148,9 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     deepButton.setTooltip ("Opens the fine controls.");
     deepButton.setColour (juce::TextButton::buttonOnColourId, Palette::stone);
     deepButton.onClick = [this] { setEasyView (false); };
-    canvas.addAndMakeVisible (deepButton);
+
+    if (deepRow)
+        canvas.addAndMakeVisible (deepButton);
 
     easyView = std::make_unique<easy::Nakyma> (processor.parameters, def.easyView);
     easyView->levelSource = [this] { return std::max (meter.display[0], meter.display[1]); };
@@ -227,7 +230,7 @@ void ChannelEditor::showView (View view)
         return;
     }
 
-    setQuietly (deepButton, view == View::deep);
+    setQuietly (deepButton, view == View::deep && deepRow);
     setEasyView (false);
 }
 
@@ -341,8 +344,15 @@ void ChannelEditor::layoutHeader()
     // Buttons and lamps share the row left of the meter column, right-aligned.
     const int room = std::max (0, cw - meterColumn);
     const int right = x + margin + room;
-    placeRightToLeft ({ { &meterSourceButton, 76 }, { &deepButton, 86 }, { &easyButton, 124 }, { &bypassButton, 82 } },
-                      right, room, y + margin + (hb - 24) / 2, 24, buttonGap);
+    const int buttonTop = y + margin + (hb - 24) / 2;
+
+    if (deepRow)
+        placeRightToLeft ({ { &meterSourceButton, 76 }, { &deepButton, 86 }, { &easyButton, 124 }, { &bypassButton, 82 } },
+                          right, room, buttonTop, 24, buttonGap);
+    else
+        placeRightToLeft ({ { &meterSourceButton, 76 }, { &easyButton, 124 }, { &bypassButton, 82 } }, right, room,
+                          buttonTop, 24, buttonGap);
+
     std::vector<std::pair<juce::Component*, int>> lampBoxes { { satelliteLamp.get(), 190 }, { syncLamp.get(), 84 } };
 
     for (auto& lamp : lamps)

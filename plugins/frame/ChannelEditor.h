@@ -66,6 +66,7 @@ struct ChannelEditorDef
     juce::String title; // the header's, e.g. "TOM CHANNEL"
     juce::Point<int> normalSize, deepSize, easySize { 1356, 468 };
     std::vector<PanelDef> panels;      // in creation order
+    bool deepRow = true;               // false: no DEEP button, and the normal view is the only one
     std::vector<Vaikutus> hoverRules;  // over all pages
     const HelpTexts* help = nullptr;
     easy::Maaritys easyView;
@@ -166,6 +167,7 @@ public:
     juce::Point<int> normalSize, deepSize, easySize;
     HeaderStrip strip;
     std::vector<EditorRole> roles;
+    const bool deepRow;
 
 private:
     void meterSourceClicked();

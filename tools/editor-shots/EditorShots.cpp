@@ -1,9 +1,11 @@
-// Renders the normal, DEEP and SUPER EASY views of the suite's real processors and editors to PNG
-// files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's drawing):
+// Renders the normal, DEEP (where there is one) and SUPER EASY views of the suite's real processors
+// and editors to PNG files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's
+// drawing):
 //   editor_shots <folder> [name...]
 // Each picture is taken half a second into a tom-like signal (a hit every 0.6 s), late in a hit
 // so the meter, the input status and the gate bar all show life.
 
+#include "plugins/drum-bus/BusProcessor.h"
 #include "plugins/frame/ChannelEditor.h"
 #include "plugins/hihat-cymbal/HihatProcessor.h"
 #include "plugins/kick/KickProcessor.h"
@@ -40,6 +42,18 @@ void chooseRoom (juce::AudioProcessorEditor& editor)
             panel->choiceRow->choose (1);
 }
 
+// Squash is off by default, and its bar would show nothing.
+void squashOn (juce::AudioProcessorEditor& editor)
+{
+    auto& tree = dynamic_cast<ChannelEditor&> (editor).processor.parameters;
+
+    for (const auto& [id, value] : { std::pair { "compOn", 1.0f }, { "swell", 8.0f } })
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+}
+
 // One line per plug-in (or role).
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
@@ -47,6 +61,7 @@ const Entry editors[] = {
     entry<OverheadProcessor> ("overhead"),
     entry<OverheadProcessor> ("room", chooseRoom),
     entry<HihatProcessor> ("hihat"),
+    entry<BusProcessor> ("bus", squashOn),
     entry<HalvoSnareProcessor> ("snare"),
 };
 
@@ -105,6 +120,9 @@ bool shoot (const Entry& e, const juce::File& folder)
 
     for (const auto& shot : shots)
     {
+        if (shot.view == ChannelEditor::View::deep && ! channel->deepRow)
+            continue;
+
         channel->showView (shot.view);
 
         // The timers' work, as 24 and 30 ticks a second would do it.

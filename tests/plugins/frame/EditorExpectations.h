@@ -54,7 +54,8 @@ inline void expectViewSteps (ChannelEditor& e, const std::vector<ViewStep>& step
 }
 
 // The rows of pages 1, 2 and 3 span the canvas from x 18 to right, 132 px high from y 135, 278 and
-// 421; the DEEP row is deepHeight high (what is left of the canvas while it is hidden).
+// 421; the DEEP row is deepHeight high (what is left of the canvas while it is hidden), unless the
+// plug-in has none.
 inline void expectPageRows (const ChannelEditor& e, int right, int deepHeight)
 {
     struct Row { const ChannelEditor::Page* page; int y, h; };
@@ -62,6 +63,12 @@ inline void expectPageRows (const ChannelEditor& e, int right, int deepHeight)
 
     for (const auto& r : rows)
     {
+        if (r.page == &e.deepPage && ! e.deepRow)
+        {
+            EXPECT_TRUE (r.page->empty());
+            continue;
+        }
+
         const auto span = r.page->front()->getBounds().getUnion (r.page->back()->getBounds());
         EXPECT_EQ (span.getX(), 18) << r.y;
         EXPECT_NEAR (span.getRight(), right, 1) << r.y;
