@@ -1,5 +1,7 @@
 #include "plugins/snare/SnareProcessor.h"
 
+#include "plugins/snare/SnareEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +63,11 @@ HalvoSnareProcessor::HalvoSnareProcessor() : DrumProcessor (createParameterLayou
 }
 
 HalvoSnareProcessor::~HalvoSnareProcessor() = default;
+
+juce::AudioProcessorEditor* HalvoSnareProcessor::createEditor()
+{
+    return new HalvoSnareEditor (*this);
+}
 
 void HalvoSnareProcessor::migrateOldState (juce::ValueTree& tree)
 {

@@ -12,6 +12,7 @@
 #include "plugins/overhead-room/OverheadEditor.h"
 #include "plugins/overhead-room/OverheadProcessor.h"
 #include "plugins/snare-bottom/BottomProcessor.h"
+#include "plugins/snare/SnareProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -63,6 +64,7 @@ const Entry editors[] = {
     entry<HihatProcessor> ("hihat"),
     entry<BusProcessor> ("bus", squashOn),
     entry<BottomProcessor> ("bottom"),
+    entry<HalvoSnareProcessor> ("snare"),
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -131,6 +133,13 @@ bool shoot (const Entry& e, const juce::File& folder)
             play (*processor, at, 1.0 / 24.0);
             channel->timerCallback();
             channel->meter.timerCallback();
+
+            // The lamps show what the link says: the snare's "HUB", a lit "RX" or "TX".
+            if (channel->syncLamp != nullptr)
+                channel->syncLamp->timerCallback();
+
+            if (channel->satelliteLamp != nullptr)
+                channel->satelliteLamp->timerCallback();
 
             if (channel->easyView->isVisible())
                 channel->easyView->timerCallback();

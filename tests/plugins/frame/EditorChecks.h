@@ -3,6 +3,7 @@
 #include "plugins/frame/ChannelEditor.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -147,6 +148,18 @@ struct EditorOnProcessor
     {
         auto* p = processor.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    // Every parameter's normalised value, by id.
+    std::map<juce::String, float> snapshot()
+    {
+        std::map<juce::String, float> values;
+
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[ranged->getParameterID()] = ranged->getValue();
+
+        return values;
     }
 
     // The page panel of that title, or the first knob of that parameter; null when there is none.

@@ -144,8 +144,9 @@ inline std::set<juce::String> expectPageHelp (const ChannelEditor& e, const Chan
     return knobIds;
 }
 
-// The header's own buttons carry a tooltip, and each macro knob its macro's help.
-inline void expectHeaderAndMacroTooltips (ChannelEditor& e, const ChannelEditorDef& def)
+// The header's buttons have tooltips; the SUPER EASY view's macro knobs show their macros' help and
+// its small panels' knobs and switches the help map's texts.
+inline void expectHeaderAndEasyViewTexts (ChannelEditor& e, const ChannelEditorDef& def)
 {
     for (auto* b : { &e.meterSourceButton, &e.bypassButton, &e.deepButton, &e.easyButton })
         EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
@@ -154,6 +155,17 @@ inline void expectHeaderAndMacroTooltips (ChannelEditor& e, const ChannelEditorD
 
     for (size_t i = 0; i < e.easyView->knobs.size(); ++i)
         EXPECT_EQ (e.easyView->knobs[i]->getTooltip(), def.easyView.macros[i].help) << i;
+
+    for (auto& m : e.easyView->extraModules)
+    {
+        for (auto& k : m->knobs)
+            EXPECT_EQ (k->getTooltip(), helpText (*def.help, k->paramId)) << m->title;
+
+        if (m->switchButton != nullptr)
+        {
+            EXPECT_EQ (m->switchButton->getTooltip(), helpText (*def.help, m->onParam)) << m->title;
+        }
+    }
 }
 
 // Every parameter of the processor is a knob (knobIds), a switch or a choice row on the pages,
@@ -194,19 +206,15 @@ inline void expectInputStatusTable (ChannelEditor& e)
     e.holdTicks = 0;
 }
 
-// What the sync engine says and what the sync lamp shows after its next tick.
-struct SyncLampCase
+// The sync lamp's reading of the engine: the off state without Sync whatever the link does, "HUB"
+// with the hub claim, else the analyser's state; " Ø" while the polarity is inverted. Leaves the
+// claim flag clear.
+inline void expectSyncLampReadsTheEngine (SyncLamp& lamp, SyncEngine& sync)
 {
-    bool syncOn, hub;
-    int analyser;
-    float polarity;
-    int state;
-    bool flipped;
-};
-
-inline void expectSyncLampCases (ChannelEditor& e, SyncEngine& sync, const std::vector<SyncLampCase>& cases)
-{
-    ASSERT_NE (e.syncLamp, nullptr);
+    struct Case { bool syncOn, hub; int analyser; float polarity; int state; const char* text; };
+    const Case cases[] = { { false, true, 2, -1.0f, 0, "SYNC \xc3\x98" }, { true, true, 2, 1.0f, 3, "HUB" },
+                           { true, false, 1, 1.0f, 1, "SYNC" },           { true, false, 2, -1.0f, 2, "SYNC \xc3\x98" },
+                           { true, false, 0, 1.0f, 0, "SYNC" } };
 
     for (const auto& c : cases)
     {
@@ -214,9 +222,10 @@ inline void expectSyncLampCases (ChannelEditor& e, SyncEngine& sync, const std::
         sync.holdsHubClaim.store (c.hub);
         sync.analyser.state.store (c.analyser);
         sync.analyser.polarity.store (c.polarity);
-        e.syncLamp->timerCallback();
-        EXPECT_EQ (e.syncLamp->state, c.state) << c.syncOn << c.hub << c.analyser;
-        EXPECT_EQ (e.syncLamp->flipped, c.flipped) << c.syncOn << c.hub << c.analyser;
+        lamp.timerCallback();
+        EXPECT_EQ (lamp.state, c.state) << c.syncOn << c.hub << c.analyser;
+        EXPECT_EQ (lamp.flipped, c.polarity < 0.0f) << c.syncOn << c.hub << c.analyser;
+        EXPECT_EQ (lamp.text(), juce::String::fromUTF8 (c.text)) << c.syncOn << c.hub << c.analyser;
     }
 
     sync.holdsHubClaim.store (false);
@@ -300,6 +309,30 @@ inline void expectMacroCases (ChannelEditor& e, const std::vector<MacroCase>& ca
         knobs[c.macro]->mapMacroValue (c.position);
         EXPECT_NEAR (e.processor.parameters.getRawParameterValue (c.id)->load(), c.expected, tolerance)
             << knobs[c.macro]->title << " at " << c.position << ": " << c.id;
+    }
+}
+
+// Turning each macro switches its module on first. switches[i] is macro i's one switch; an empty
+// one means the macro has none.
+inline void expectMacrosSwitchTheirModulesOn (ChannelEditor& e, const std::vector<juce::String>& switches)
+{
+    auto& knobs = e.easyView->knobs;
+    ASSERT_EQ (knobs.size(), switches.size());
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        if (switches[i].isEmpty())
+        {
+            EXPECT_TRUE (knobs[i]->switches.empty()) << knobs[i]->title;
+            continue;
+        }
+
+        auto* on = e.processor.parameters.getParameter (switches[i]);
+        ASSERT_NE (on, nullptr) << switches[i];
+        on->setValueNotifyingHost (0.0f);
+        knobs[i]->knob.setValue (knobs[i]->knob.getValue() > 0.5 ? 0.3 : 0.7, juce::sendNotificationSync);
+        EXPECT_GT (on->getValue(), 0.5f) << knobs[i]->title;
+        EXPECT_EQ (knobs[i]->switches.size(), 1u) << knobs[i]->title;
     }
 }
 

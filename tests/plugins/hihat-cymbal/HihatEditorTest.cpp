@@ -18,11 +18,6 @@ using R = juce::Rectangle<int>;
 struct HihatEditorTest : ::testing::Test, EditorOnProcessor<HihatProcessor, HihatEditor>
 {
 };
-
-juce::String text (const juce::String& key)
-{
-    return helpText (HihatEditor::helpTexts(), key);
-}
 } // namespace
 
 TEST_F (HihatEditorTest, ViewsSwitchWithTheirSizesLimitsAndTheStoredFlag)
@@ -121,18 +116,7 @@ TEST_F (HihatEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
     const auto knobIds = expectPageHelp (e, def);
 
     // The header's buttons and the SUPER EASY view's knobs and small panels have theirs.
-    expectHeaderAndMacroTooltips (e, def);
-
-    for (auto& m : e.easyView->extraModules)
-    {
-        for (auto& k : m->knobs)
-            EXPECT_EQ (k->getTooltip(), text (k->paramId)) << m->title;
-
-        if (m->switchButton != nullptr)
-        {
-            EXPECT_EQ (m->switchButton->getTooltip(), text ("ameOn"));
-        }
-    }
+    expectHeaderAndEasyViewTexts (e, def);
 
     // Every knob but the Ceiling and the Link is the source of exactly one hover rule.
     auto sources = hoverSources (def);
@@ -217,15 +201,7 @@ TEST_F (HihatEditorTest, MacrosAtTheirEndsReachTheirTargets)
     }, 0.5f);
 
     // Turning a macro switches its module on first; none has a second switch.
-    const char* const switches[] = { "eqOn", "eqOn", "shineOn", "tameOn", "nevadaOn", "duckOn", "transOn" };
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        setValue (switches[i], 0.0f);
-        knobs[i]->knob.setValue (knobs[i]->knob.getValue() > 0.5 ? 0.3 : 0.7, juce::sendNotificationSync);
-        EXPECT_GT (value (switches[i]), 0.5f) << titles[i];
-        EXPECT_EQ (knobs[i]->switches.size(), 1u) << titles[i];
-    }
+    expectMacrosSwitchTheirModulesOn (e, { "eqOn", "eqOn", "shineOn", "tameOn", "nevadaOn", "duckOn", "transOn" });
 }
 
 TEST_F (HihatEditorTest, OnlyClankAndNevadaFocusALightOnTheScreen)
@@ -371,7 +347,5 @@ TEST_F (HihatEditorTest, LampsShowTheTransmitSlotAndTheSyncState)
 
     // Sync off shows the off state whatever the link does; the hub claim shows "HUB"; a locked
     // follower with the polarity flipped shows it flipped.
-    expectSyncLampCases (e, processor.sync, {
-        { false, true, 2, -1.0f, 0, true }, { true, true, 2, 1.0f, 3, false },
-        { true, false, 1, 1.0f, 1, false }, { true, false, 2, -1.0f, 2, true } });
+    expectSyncLampReadsTheEngine (*e.syncLamp, processor.sync);
 }

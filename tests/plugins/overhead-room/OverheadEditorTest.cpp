@@ -25,18 +25,6 @@ struct OverheadEditorTest : ::testing::Test, EditorOnProcessor<OverheadProcessor
 
         throw std::runtime_error ("no easy panel");
     }
-
-    // Every parameter's normalised value, by id.
-    std::map<juce::String, float> snapshot()
-    {
-        std::map<juce::String, float> values;
-
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                values[ranged->getParameterID()] = ranged->getValue();
-
-        return values;
-    }
 };
 
 // A complete gesture per id, in order.

@@ -135,7 +135,7 @@ TEST_F (BottomEditorTest, EveryIdExistsAndEveryControlHasItsOwnText)
     const auto knobIds = expectPageHelp (e, def);
 
     // The header's buttons and the macros have theirs, but the Ø has none.
-    expectHeaderAndMacroTooltips (e, def);
+    expectHeaderAndEasyViewTexts (e, def);
     EXPECT_TRUE (e.polarityButton().getTooltip().isEmpty());
 
     // Nine knobs light nothing; every other knob is the source of exactly one rule.
@@ -361,7 +361,5 @@ TEST_F (BottomEditorTest, LampsShowTheReceiveSlotAndTheSyncState)
 
     // Sync off shows the off state whatever the link does; a follower locked with the polarity
     // flipped (a loaded state can say so) shows it flipped.
-    expectSyncLampCases (e, processor.sync, {
-        { false, false, 2, 1.0f, 0, false }, { false, true, 1, 1.0f, 0, false },
-        { true, false, 1, 1.0f, 1, false },  { true, false, 2, -1.0f, 2, true } });
+    expectSyncLampReadsTheEngine (*e.syncLamp, processor.sync);
 }
