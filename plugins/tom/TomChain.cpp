@@ -14,7 +14,7 @@ void TomProcessor::holdLimiterAtRest() noexcept
         limiter.queue[0] = { 1.0f, 0 };
     limiter.windowIndex = limiter.minIndex = 0;
     limiter.minimum = 1.0f;
-    limiter.meter.exchange (0.0f);
+    limiter.meter.store (0.0f, std::memory_order_relaxed);
 }
 
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
@@ -232,8 +232,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (N == 1)
             chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
 
-        auto chamberBlock = juce::dsp::AudioBlock<float> (chamberBuffer).getSubBlock (0, (size_t) n);
-        chamber.process (juce::dsp::ProcessContextReplacing<float> (chamberBlock));
+        chamber.process (chamberBuffer.getArrayOfWritePointers(), 2, n);
         roomActive = true;
     }
 

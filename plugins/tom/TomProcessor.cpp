@@ -143,11 +143,8 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
         bleedMonitorDelay[c].prepare (258, 256);
     }
 
-    const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) blockSize, 2 };
-    chamber.prepare (processSpec);
     const auto& response = chamberResponse();
-    loadImpulseResponse (chamber, response.getData(), response.getSize(), 20.0);
-    waitForImpulseResponse (chamber, processSpec);
+    chamber.prepare (readImpulseResponse (response.getData(), response.getSize(), 20.0, fs), blockSize);
 
     listen.prepare (fs);
 

@@ -8,6 +8,7 @@
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Keepers.h"
+#include "engine/dsp/PartitionedConvolution.h"
 #include "engine/dsp/RoomReverb.h"
 #include "engine/dsp/TransientStage.h"
 #include "engine/link/LinkSegment.h"
@@ -144,9 +145,8 @@ private:
     RoomReverb room;
     SighGenerator sigh;
     RoomGate roomGate;
-    // Zero latency like the default engine, but the response's tail runs in long partitions: the
-    // same sound for a fraction of the cost at small host blocks.
-    juce::dsp::Convolution chamber { juce::dsp::Convolution::NonUniform { 1024 } };
+    // Zero latency, the response's tail in long partitions whose work is spread over the blocks.
+    PartitionedConvolution chamber;
     RoomHighPass roomHighPass;
     juce::AudioBuffer<float> roomSend;
     juce::AudioBuffer<float> chamberBuffer;
