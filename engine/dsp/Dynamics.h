@@ -101,7 +101,9 @@ struct ExpanderGate
         }
 
         gainDb = (gainDb - target) * (target > gainDb ? openCoeff : closeCoeff) + target;
-        meter.exchange (gainDb);
+        // Published with plain relaxed stores: readers want only the latest value, and a locked
+        // exchange would fence the audio thread on every sample.
+        meter.store (gainDb, std::memory_order_relaxed);
 
         const float g = dynamics::fromDb (gainDb);
         for (int c = 0; c < numChannels; ++c)
@@ -163,7 +165,7 @@ struct BleedDucker
 
         const float t = dynamics::fromDb (duckDb);
         gain = (gain - t) * (t > gain ? riseCoeff : fallCoeff) + t;
-        meter.exchange (dynamics::toDb (gain, -60.0f));
+        meter.store (dynamics::toDb (gain, -60.0f), std::memory_order_relaxed);
 
         for (int c = 0; c < n; ++c)
         {
@@ -216,7 +218,7 @@ struct PeakCompressor
                 gr = std::clamp ((envDb - (slowDb - amount / k)) * k, 0.0f, amount);
             }
         }
-        gainReduction.exchange (gr);
+        gainReduction.store (gr, std::memory_order_relaxed);
 
         const float g = dynamics::fromDb (amount - gr);
         for (int c = 0; c < numChannels; ++c)
@@ -357,7 +359,7 @@ struct LookaheadLimiter
         for (int c = 0; c < n; ++c)
             channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
 
-        meter.exchange (dynamics::toDb (gain, -60.0f));
+        meter.store (dynamics::toDb (gain, -60.0f), std::memory_order_relaxed);
     }
 
 private:
