@@ -16,17 +16,15 @@ set(HALVO_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
-# juce::dsp::FFT runs on Debian's single-precision FFTW, linked as an ordinary shared library
-# (libfftw3f.so.3 at run time), with its threads library for the process-wide planner lock
-# (engine/dsp/FftSetup.h). Off only to measure JUCE's own, much slower, fallback.
-option(HALVO_USE_FFTW "FFTs on FFTW" ON)
-set(HALVO_FFT_LIBRARIES)
+# The engine's own transforms (RealFft) run on Debian's single-precision FFTW, linked as an
+# ordinary shared library: libfftw3f.so.3 and libfftw3f_threads.so.3 at run time. JUCE itself is
+# not switched to FFTW: its FFTW plans take heap memory on every real transform of 256 points or
+# more, which the audio thread must never do. Off only to measure the framework's fallback.
+option(HALVO_USE_FFTW "Engine transforms on FFTW" ON)
 if(HALVO_USE_FFTW)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(HALVO_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
     find_library(HALVO_FFTW3F_THREADS fftw3f_threads REQUIRED)
-    list(APPEND HALVO_JUCE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
-    set(HALVO_FFT_LIBRARIES ${HALVO_FFTW3F_THREADS} PkgConfig::HALVO_FFTW3F)
 endif()
 
 add_library(halvo_juce STATIC)
@@ -46,8 +44,7 @@ target_link_libraries(halvo_juce
         juce::juce_recommended_config_flags
     PUBLIC
         # Debian links libpng and libjpeg only inside juce_add_* targets.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        ${HALVO_FFT_LIBRARIES})
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 target_compile_definitions(halvo_juce PUBLIC ${HALVO_JUCE_DEFINITIONS})
 # Static locals of inline functions (the standard library's too) must not become GNU_UNIQUE:
 # a bundle holding such a symbol can never be unloaded and shares it with the other bundles.

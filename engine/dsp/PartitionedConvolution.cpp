@@ -5,8 +5,8 @@
 
 namespace
 {
-// Partitions stay at or below this, so no transform is longer than 16384 points: JUCE's own
-// fallback transform would take heap memory above that.
+// Partitions stay at or below this, so no transform is longer than 16384 points: the
+// framework's fallback transform would take heap memory above that.
 constexpr int largestPartition = 8192;
 constexpr int smallestHead = 32;
 
@@ -73,7 +73,7 @@ struct PartitionedConvolution::Segments
     }
 
     // Partitions of p samples of the response from offset on, each transformed at 2p points.
-    void transformPartitions (const juce::dsp::FFT& fft, const float* response, int length, int offset, int p,
+    void transformPartitions (RealFft& fft, const float* response, int length, int offset, int p,
                               int numPartitions, std::vector<float>& work)
     {
         allocate (numPartitions, p + 1);
@@ -83,7 +83,7 @@ struct PartitionedConvolution::Segments
             const int from = offset + m * p;
             const int n = std::max (0, std::min (p, length - from));
             std::copy (response + from, response + from + n, work.begin());
-            fft.performRealOnlyForwardTransform (work.data(), true);
+            fft.forward (work.data());
             take (m, work.data());
         }
     }
@@ -114,7 +114,7 @@ struct PartitionedConvolution::Head
     int p = 0;
     int newest = 0;
 
-    void prepare (const float* r, int length, int partition, int coverage, const juce::dsp::FFT& fft)
+    void prepare (const float* r, int length, int partition, int coverage, RealFft& fft)
     {
         p = partition;
         work.assign ((size_t) (4 * p), 0.0f);
@@ -156,11 +156,11 @@ struct PartitionedConvolution::Head
     }
 
     // Adds the output for block positions [fill, fill + n) to out, the input already in block.
-    void render (int fill, int n, float* out, const juce::dsp::FFT& fft) noexcept
+    void render (int fill, int n, float* out, RealFft& fft) noexcept
     {
         std::copy (block.begin(), block.end(), work.begin());
         std::fill (work.begin() + 2 * p, work.end(), 0.0f);
-        fft.performRealOnlyForwardTransform (work.data(), true);
+        fft.forward (work.data());
         history.take (newest, work.data());
 
         const int bins = sum.bins;
@@ -171,7 +171,7 @@ struct PartitionedConvolution::Head
         multiplyAdd (yr, yi, history.realRow (newest), history.imagRow (newest), response.realRow (0),
                      response.imagRow (0), bins);
         sum.give (1, work.data());
-        fft.performRealOnlyInverseTransform (work.data());
+        fft.inverse (work.data());
 
         for (int i = 0; i < n; ++i)
             out[i] += work[(size_t) (fill + i)] + overlap[(size_t) (fill + i)];
@@ -205,7 +205,7 @@ struct PartitionedConvolution::Stage
 
     int taskCount() const noexcept { return response.count + 2; }
 
-    void prepare (const float* r, int length, int partition, int offset, int count, const juce::dsp::FFT& fft)
+    void prepare (const float* r, int length, int partition, int offset, int count, RealFft& fft)
     {
         p = partition;
         work.assign ((size_t) (4 * p), 0.0f);
@@ -229,7 +229,7 @@ struct PartitionedConvolution::Stage
         tasksDone = taskCount(); // nothing pending
     }
 
-    void runTask (int task, const juce::dsp::FFT& fft) noexcept
+    void runTask (int task, RealFft& fft) noexcept
     {
         const int count = response.count;
         const int bins = sum.bins;
@@ -239,7 +239,7 @@ struct PartitionedConvolution::Stage
             newest = newest + 1 < count ? newest + 1 : 0;
             std::copy (pending.begin(), pending.end(), work.begin());
             std::fill (work.begin() + 2 * p, work.end(), 0.0f);
-            fft.performRealOnlyForwardTransform (work.data(), true);
+            fft.forward (work.data());
             history.take (newest, work.data());
             std::fill (sum.re.begin(), sum.re.end(), 0.0f);
             std::fill (sum.im.begin(), sum.im.end(), 0.0f);
@@ -256,14 +256,14 @@ struct PartitionedConvolution::Stage
         else
         {
             sum.give (0, work.data());
-            fft.performRealOnlyInverseTransform (work.data());
+            fft.inverse (work.data());
             std::copy (work.begin() + p, work.begin() + 2 * p, next.begin());
         }
     }
 
     // At the end of each head block: catch up to the share of the work due by now (fill samples
     // of the period done), and at the period's end swap in the finished output and start the next.
-    void tick (int fill, const juce::dsp::FFT& fft) noexcept
+    void tick (int fill, RealFft& fft) noexcept
     {
         const int total = taskCount();
         const int due = (int) (((int64_t) total * fill + p - 1) / p);
@@ -314,9 +314,9 @@ void PartitionedConvolution::prepare (const juce::AudioBuffer<float>& response, 
     }
 
     ffts.clear();
-    ffts.push_back (std::make_unique<juce::dsp::FFT> (orderOf (2 * headSize)));
+    ffts.push_back (std::make_unique<RealFft> (orderOf (2 * headSize)));
     for (const auto& l : layout)
-        ffts.push_back (std::make_unique<juce::dsp::FFT> (orderOf (2 * l.partition)));
+        ffts.push_back (std::make_unique<RealFft> (orderOf (2 * l.partition)));
 
     stagePartition.clear();
     for (const auto& l : layout)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/dsp/RealFft.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <vector>
@@ -47,7 +49,7 @@ private:
     void tick() noexcept;
 
     std::vector<std::unique_ptr<Channel>> channels;
-    std::vector<std::unique_ptr<juce::dsp::FFT>> ffts; // head first, then one per stage
+    std::vector<std::unique_ptr<RealFft>> ffts; // head first, then one per stage
     std::vector<int> stagePartition;
     std::vector<int> stageFill; // samples of each stage's current period
     int headSize = 0;

@@ -1,7 +1,5 @@
 #include "plugins/frame/DrumProcessor.h"
 
-#include "engine/dsp/FftSetup.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,9 +9,6 @@ DrumProcessor::DrumProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", std::move (layout))
 {
-    // Before this instance, or its engine's threads, plan any FFT.
-    makeFftPlanningThreadSafe();
-
     bypassValue = parameters.getRawParameterValue ("bypass");
     // One sample until prepareToPlay knows the latency.
     bypassRing.channel0.assign (1, 0.0f);

@@ -1,0 +1,99 @@
+#include "engine/dsp/RealFft.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+
+#if HALVO_USE_FFTW
+ #include <fftw3.h>
+#endif
+
+#if HALVO_USE_FFTW
+namespace
+{
+// FFTW's planner is shared by the whole host process, while each bundle is its own library with
+// its own locks: FFTW must lock planning itself. Only installs its hooks; every bundle installs
+// the same ones.
+void makePlanningThreadSafe() noexcept
+{
+    static const bool done = [] { fftwf_make_planner_thread_safe(); return true; }();
+    (void) done;
+}
+} // namespace
+
+struct RealFft::Plans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+    float* result = nullptr; // the transforms' output, copied back into the caller's buffer
+
+    ~Plans()
+    {
+        if (forward != nullptr)
+            fftwf_destroy_plan (forward);
+        if (inverse != nullptr)
+            fftwf_destroy_plan (inverse);
+        fftwf_free (result);
+    }
+};
+#else
+struct RealFft::Plans
+{
+};
+#endif
+
+RealFft::RealFft (int order) : size (1 << order)
+{
+   #if HALVO_USE_FFTW
+    makePlanningThreadSafe();
+
+    // Out of place and never buffered: in-place and buffered plans of some sizes take scratch
+    // memory as they run.
+    const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED | FFTW_NO_BUFFERING | FFTW_DESTROY_INPUT;
+    auto made = std::make_unique<Plans>();
+    made->result = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (size + 2)));
+    auto* input = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (size + 2)));
+    if (made->result != nullptr && input != nullptr)
+    {
+        made->forward = fftwf_plan_dft_r2c_1d (size, input, reinterpret_cast<fftwf_complex*> (made->result), flags);
+        made->inverse = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (input), made->result, flags);
+    }
+    fftwf_free (input);
+
+    if (made->forward != nullptr && made->inverse != nullptr)
+    {
+        plans = std::move (made);
+        return;
+    }
+   #endif
+
+    fallback = std::make_unique<juce::dsp::FFT> (order);
+}
+
+RealFft::~RealFft() = default;
+
+void RealFft::forward (float* data) noexcept
+{
+   #if HALVO_USE_FFTW
+    if (plans != nullptr)
+    {
+        fftwf_execute_dft_r2c (plans->forward, data, reinterpret_cast<fftwf_complex*> (plans->result));
+        std::copy_n (plans->result, size + 2, data);
+        return;
+    }
+   #endif
+    fallback->performRealOnlyForwardTransform (data, true);
+}
+
+void RealFft::inverse (float* data) noexcept
+{
+   #if HALVO_USE_FFTW
+    if (plans != nullptr)
+    {
+        fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (data), plans->result);
+        juce::FloatVectorOperations::multiply (data, plans->result, 1.0f / (float) size, size);
+        return;
+    }
+   #endif
+    fallback->performRealOnlyInverseTransform (data);
+}
