@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Keepers.h"
 
@@ -71,8 +72,8 @@ struct ExpanderGate
     {
         fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
-        const float fastDb = dynamics::toDb (fastEnv, -100.0f);
-        const float slowDb = dynamics::toDb (slowEnv, -100.0f);
+        const float fastDb = fastmath::gainToDb (fastEnv, -100.0f);
+        const float slowDb = fastmath::gainToDb (slowEnv, -100.0f);
 
         float target = 0.0f;
         if (threshold <= 0.0f)
@@ -105,7 +106,7 @@ struct ExpanderGate
         // exchange would fence the audio thread on every sample.
         meter.store (gainDb, std::memory_order_relaxed);
 
-        const float g = dynamics::fromDb (gainDb);
+        const float g = fastmath::dbToGain (gainDb);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
@@ -163,9 +164,9 @@ struct BleedDucker
         const float e = std::clamp (r / 0.35f, 0.0f, 1.0f);
         const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
 
-        const float t = dynamics::fromDb (duckDb);
+        const float t = fastmath::dbToGain (duckDb);
         gain = (gain - t) * (t > gain ? riseCoeff : fallCoeff) + t;
-        meter.store (dynamics::toDb (gain, -60.0f), std::memory_order_relaxed);
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
 
         for (int c = 0; c < n; ++c)
         {
@@ -205,13 +206,13 @@ struct PeakCompressor
             p = std::max (p, std::abs (channels[c][i]));
 
         env = dynamics::follow (env, p, attack, release);
-        const float envDb = dynamics::toDb (env, -100.0f);
+        const float envDb = fastmath::gainToDb (env, -100.0f);
         slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
 
         float gr = 0.0f;
         if (slowEnv > 0.0f && ratio > 1.0f)
         {
-            const float slowDb = 20.0f * std::log10 (slowEnv);
+            const float slowDb = fastmath::gainToDb (slowEnv, -1000.0f);
             if (slowDb > -60.0f)
             {
                 const float k = 1.0f - 1.0f / ratio;
@@ -220,7 +221,7 @@ struct PeakCompressor
         }
         gainReduction.store (gr, std::memory_order_relaxed);
 
-        const float g = dynamics::fromDb (amount - gr);
+        const float g = fastmath::dbToGain (amount - gr);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
@@ -359,7 +360,7 @@ struct LookaheadLimiter
         for (int c = 0; c < n; ++c)
             channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
 
-        meter.store (dynamics::toDb (gain, -60.0f), std::memory_order_relaxed);
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // One-pole coefficient for a time constant of t seconds, in single precision as every envelope here uses.
@@ -25,7 +26,25 @@ struct LevelKeeper
     void reset() noexcept;
 
     // pre and post: the section's level before and after it; returns the make-up gain.
-    float step (float pre, float post) noexcept;
+    float step (float pre, float post) noexcept
+    {
+        const float a = pre * pre;
+        const float b = post * post;
+        inEnergy = (inEnergy - a) * (a > inEnergy ? inAttack : inRelease) + a;
+        outEnergy = (outEnergy - b) * (b > outEnergy ? outAttack : outRelease) + b;
+
+        float target = 1.0f;
+        if (outEnergy > 1.0e-12f)
+        {
+            target = std::sqrt (inEnergy / outEnergy);
+            if (target < minGain)
+                target = minGain;
+            if (target > maxGain)
+                target = maxGain;
+        }
+        gain = (gain - target) * gainSmoothing + target;
+        return gain;
+    }
 };
 
 // Gate on the room return that opens on the dry hits.
