@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Level-dependent modules of the chains. Each runs once per sample on sample i of every channel in
@@ -261,6 +262,14 @@ struct TransientShaper
         Bank& bank = phase == 1 ? bankA : bankB;
         phase = phase == 1 ? 0 : 1;
 
+        // step() with its two divisions turned into products by reciprocals kept per constant (a
+        // difference of a few parts in 1e16, in double, before the float result rounds).
+        if (! (baseConstant == stepFor[0].constant))
+            stepFor[0] = StepFactors::of (baseConstant);
+        if (! (followerConstant == stepFor[1].constant))
+            stepFor[1] = StepFactors::of (followerConstant);
+        const StepFactors fast = stepFor[0], slow = stepFor[1];
+
         // Linked without channels the envelopes still follow silence; unlinked there is none to follow.
         const int n = std::clamp (numChannels, 0, 2);
 
@@ -270,8 +279,8 @@ struct TransientShaper
             for (int c = 0; c < n; ++c)
                 v = std::max (v, (double) std::abs (channels[c][i]));
 
-            bank.fastEnv[0] = step (bank.fastEnv[0], v, baseConstant);
-            bank.slowEnv[0] = step (bank.slowEnv[0], v, followerConstant);
+            bank.fastEnv[0] = fast.step (bank.fastEnv[0], v);
+            bank.slowEnv[0] = slow.step (bank.slowEnv[0], v);
             const double g = bank.slowEnv[0] > 0.0 ? bank.fastEnv[0] / bank.slowEnv[0] : 1.0;
             for (int c = 0; c < n; ++c)
                 channels[c][i] = (float) ((double) channels[c][i] * g);
@@ -281,12 +290,25 @@ struct TransientShaper
         for (int c = 0; c < n; ++c)
         {
             const double v = std::abs ((double) channels[c][i]);
-            bank.fastEnv[c] = step (bank.fastEnv[c], v, baseConstant);
-            bank.slowEnv[c] = step (bank.slowEnv[c], v, followerConstant);
+            bank.fastEnv[c] = fast.step (bank.fastEnv[c], v);
+            bank.slowEnv[c] = slow.step (bank.slowEnv[c], v);
             const double g = bank.slowEnv[c] > 0.0 ? bank.fastEnv[c] / bank.slowEnv[c] : 1.0;
             channels[c][i] = (float) ((double) channels[c][i] * g);
         }
     }
+
+private:
+    struct StepFactors
+    {
+        double constant = std::numeric_limits<double>::quiet_NaN(); // equal to nothing: built on first use
+        double inverse = 0.0;
+        double scale = 0.0;
+
+        static StepFactors of (double t) noexcept { return { t, 1.0 / t, 1.0 / (1.0 + 1.0 / t) }; }
+        double step (double e, double v) const noexcept { return (e + v * inverse) * scale; }
+    };
+
+    StepFactors stepFor[2];
 };
 
 // Lookahead peak limiter at the end of every chain. The audio is delayed by L samples while the gain
