@@ -1,6 +1,7 @@
 // The whole tom processor in-process on 60 s of synthetic tom hits at 48 kHz stereo.
 // Read "x realtime" from the counters: seconds of audio processed per second of wall time.
 
+#include "bench/DrumHits.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -14,34 +15,6 @@ namespace
 constexpr double fs = 48000.0;
 constexpr double seconds = 60.0;
 
-// Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
-std::vector<float> makeHits (int channel)
-{
-    std::vector<float> x ((size_t) (seconds * fs));
-    juce::Random random (1 + channel);
-    const double pitches[4] = { 140.0, 110.0, 82.0, 65.0 };
-    const auto hitLength = (size_t) (0.45 * fs);
-    int hit = 0;
-
-    for (size_t start = 0; start + hitLength < x.size(); start += (size_t) (0.125 * fs), ++hit)
-    {
-        const double f = pitches[hit % 4];
-        const double a = 0.3 + 0.6 * ((hit * 7) % 5) / 4.0;
-        double phase = 0.0;
-        for (size_t i = 0; i < hitLength; ++i)
-        {
-            const double t = (double) i / fs;
-            phase += 2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.2 * std::exp (-t / 0.03)) / fs;
-            x[start + i] += (float) (a * (0.8 * std::sin (phase) * std::exp (-t / 0.1)
-                                          + 0.4 * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-t / 0.004)));
-        }
-    }
-
-    for (auto& v : x)
-        v += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-    return x;
-}
-
 void setParameter (TomProcessor& tom, const char* id, float value)
 {
     auto* p = tom.parameters.getParameter (id);
@@ -53,7 +26,7 @@ void runTom (benchmark::State& state, bool everythingOn)
     juce::ScopedJuceInitialiser_GUI juce;
     const int blockSize = (int) state.range (0);
 
-    static const std::vector<float> source[2] = { makeHits (0), makeHits (1) };
+    static const std::vector<float> source[2] = { makeDrumHits (0, seconds), makeDrumHits (1, seconds) };
 
     auto tom = std::make_unique<TomProcessor>();
     if (everythingOn)
