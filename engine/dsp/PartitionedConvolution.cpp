@@ -5,8 +5,9 @@
 
 namespace
 {
-// Partitions stay at or below this, so no transform is longer than 16384 points: the
-// framework's fallback transform would take heap memory above that.
+// The longest partition. Longer ones save multiplies but their transforms cost as much in cache
+// misses (measured: 8192 is the fastest at 512-sample blocks), and the framework's fallback
+// transform would take heap memory above 16384 points.
 constexpr int largestPartition = 8192;
 constexpr int smallestHead = 32;
 

@@ -25,7 +25,10 @@ struct RealFft::Plans
 {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
-    float* result = nullptr; // the transforms' output, copied back into the caller's buffer
+    // The transforms run between these two aligned buffers (unaligned plans lose FFTW's vector
+    // code and take twice as long); the caller's data is copied in and out.
+    float* input = nullptr;
+    float* result = nullptr;
 
     ~Plans()
     {
@@ -33,6 +36,7 @@ struct RealFft::Plans
             fftwf_destroy_plan (forward);
         if (inverse != nullptr)
             fftwf_destroy_plan (inverse);
+        fftwf_free (input);
         fftwf_free (result);
     }
 };
@@ -49,16 +53,15 @@ RealFft::RealFft (int order) : size (1 << order)
 
     // Out of place and never buffered: in-place and buffered plans of some sizes take scratch
     // memory as they run.
-    const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED | FFTW_NO_BUFFERING | FFTW_DESTROY_INPUT;
+    const unsigned flags = FFTW_ESTIMATE | FFTW_NO_BUFFERING | FFTW_DESTROY_INPUT;
     auto made = std::make_unique<Plans>();
+    made->input = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (size + 2)));
     made->result = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (size + 2)));
-    auto* input = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (size + 2)));
-    if (made->result != nullptr && input != nullptr)
+    if (made->input != nullptr && made->result != nullptr)
     {
-        made->forward = fftwf_plan_dft_r2c_1d (size, input, reinterpret_cast<fftwf_complex*> (made->result), flags);
-        made->inverse = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (input), made->result, flags);
+        made->forward = fftwf_plan_dft_r2c_1d (size, made->input, reinterpret_cast<fftwf_complex*> (made->result), flags);
+        made->inverse = fftwf_plan_dft_c2r_1d (size, reinterpret_cast<fftwf_complex*> (made->input), made->result, flags);
     }
-    fftwf_free (input);
 
     if (made->forward != nullptr && made->inverse != nullptr)
     {
@@ -77,7 +80,8 @@ void RealFft::forward (float* data) noexcept
    #if HALVO_USE_FFTW
     if (plans != nullptr)
     {
-        fftwf_execute_dft_r2c (plans->forward, data, reinterpret_cast<fftwf_complex*> (plans->result));
+        std::copy_n (data, size, plans->input);
+        fftwf_execute (plans->forward);
         std::copy_n (plans->result, size + 2, data);
         return;
     }
@@ -90,7 +94,8 @@ void RealFft::inverse (float* data) noexcept
    #if HALVO_USE_FFTW
     if (plans != nullptr)
     {
-        fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (data), plans->result);
+        std::copy_n (data, size + 2, plans->input);
+        fftwf_execute (plans->inverse);
         juce::FloatVectorOperations::multiply (data, plans->result, 1.0f / (float) size, size);
         return;
     }

@@ -10,7 +10,7 @@ namespace juce::dsp { class FFT; }
 //
 // Construct and destroy off the audio thread (planning allocates; it is serialised process-wide,
 // so bundles and other plug-ins sharing FFTW may plan at the same time). One thread at a time per
-// object. Buffers hold at least 2 * size floats and may have any alignment.
+// object. Buffers hold at least 2 * size floats and may have any alignment (they are copied to and from aligned ones).
 class RealFft
 {
 public:
