@@ -1,10 +1,10 @@
-// Every processor of the suite in-process, at 48 kHz stereo on 20 s of synthetic drum hits, with
-// 64- and 512-sample host blocks, at its defaults and with everything on. Counters: "x realtime"
-// (seconds of audio per second of wall time) and "core %" (the share of one core the processor
-// takes in real time). Plug-ins register in bench/suite/<name>.cpp; filter with
+// Every processor of the suite in-process, at 48 kHz stereo on 20 s of its test signal (synthetic
+// drum hits), with 64- and 512-sample host blocks, at its defaults and with everything on.
+// Counters: "x realtime" (seconds of audio per second of wall time) and "core %" (the share of one
+// core the processor takes in real time). Plug-ins register in bench/suite/<name>.cpp; filter with
 // --benchmark_filter=Tom and so on.
 
-#include "bench/DrumHits.h"
+#include "bench/ProcessorBench.h"
 #include "bench/suite/SuiteRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -21,13 +21,37 @@ std::vector<SuiteEntry>& suiteEntries()
 
 namespace
 {
-constexpr double fs = 48000.0;
+using processorbench::fs;
 constexpr double seconds = 20.0;
 
-const std::vector<float>& hits (int channel)
+// The entry's signal, or four toms of different pitch and strength.
+std::vector<float> signal (const SuiteEntry& entry, int channel)
 {
-    static const std::vector<float> source[2] = { makeDrumHits (0, seconds, fs), makeDrumHits (1, seconds, fs) };
-    return source[channel];
+    if (entry.source)
+        return entry.source (channel, seconds);
+    return processorbench::hitTrack (1 + channel, seconds, 0.45, 0.1, [] (double, int hit)
+    {
+        const double pitches[4] = { 140.0, 110.0, 82.0, 65.0 };
+        return pitches[hit % 4];
+    });
+}
+
+bool setAll (benchmark::State& state, juce::AudioProcessor& processor, const SuiteEntry::Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
+                parameter = ranged;
+        if (parameter == nullptr)
+        {
+            state.SkipWithError ((std::string ("no parameter ") + id).c_str());
+            return false;
+        }
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    return true;
 }
 
 void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, int blockSize)
@@ -35,27 +59,14 @@ void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, i
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = entry.create();
 
-    if (everythingOn)
-    {
-        for (const auto& [id, value] : entry.everythingOn)
-        {
-            juce::RangedAudioParameter* parameter = nullptr;
-            for (auto* p : processor->getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-                    parameter = ranged;
-            if (parameter == nullptr)
-            {
-                state.SkipWithError ((std::string ("no parameter ") + id).c_str());
-                return;
-            }
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-    }
+    if (! setAll (state, *processor, entry.settings) || (everythingOn && ! setAll (state, *processor, entry.everythingOn)))
+        return;
 
     processor->setPlayConfigDetails (2, 2, fs, blockSize);
     processor->prepareToPlay (fs, blockSize);
 
-    std::vector<float> work[2] = { hits (0), hits (1) };
+    const std::vector<float> source[2] = { signal (entry, 0), signal (entry, 1) };
+    std::vector<float> work[2] = { source[0], source[1] };
     juce::MidiBuffer midi;
     const auto total = work[0].size();
     double processing = 0.0; // seconds of wall time inside processBlock
@@ -63,8 +74,8 @@ void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, i
     for (auto _ : state)
     {
         state.PauseTiming();
-        work[0] = hits (0);
-        work[1] = hits (1);
+        work[0] = source[0];
+        work[1] = source[1];
         state.ResumeTiming();
 
         const auto began = std::chrono::steady_clock::now();

@@ -1,8 +1,9 @@
 // The whole tom processor in-process on 60 s of synthetic tom hits at 48 kHz stereo.
 // Read "x realtime" from the counters: seconds of audio processed per second of wall time.
 
-#include "bench/DrumHits.h"
 #include "plugins/tom/TomProcessor.h"
+
+#include "ProcessorBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,22 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+using processorbench::fs;
 constexpr double seconds = 60.0;
+
+// Four toms of different pitch and strength, eight hits a second, over a faint noise bed.
+std::vector<float> makeHits (int channel)
+{
+    return processorbench::hitTrack (1 + channel, seconds, 0.45, 0.1, [] (double t, int hit)
+    {
+        const double pitches[4] = { 140.0, 110.0, 82.0, 65.0 };
+        return pitches[hit % 4] * (1.0 + 0.2 * std::exp (-t / 0.03));
+    });
+}
 
 void setParameter (TomProcessor& tom, const char* id, float value)
 {
-    auto* p = tom.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    processorbench::setParameter (tom.parameters, id, value);
 }
 
 void runTom (benchmark::State& state, bool everythingOn)
@@ -26,7 +36,7 @@ void runTom (benchmark::State& state, bool everythingOn)
     juce::ScopedJuceInitialiser_GUI juce;
     const int blockSize = (int) state.range (0);
 
-    static const std::vector<float> source[2] = { makeDrumHits (0, seconds), makeDrumHits (1, seconds) };
+    static const std::vector<float> source[2] = { makeHits (0), makeHits (1) };
 
     auto tom = std::make_unique<TomProcessor>();
     if (everythingOn)
@@ -40,29 +50,7 @@ void runTom (benchmark::State& state, bool everythingOn)
         setParameter (*tom, "satListen", 2.0f);
     }
     tom->prepareToPlay (fs, blockSize);
-
-    std::vector<float> work[2] = { source[0], source[1] };
-    juce::MidiBuffer midi;
-    const auto total = work[0].size();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        work[0] = source[0];
-        work[1] = source[1];
-        state.ResumeTiming();
-
-        for (size_t start = 0; start < total; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, total - start);
-            float* channels[2] = { work[0].data() + start, work[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            tom->processBlock (buffer, midi);
-        }
-        benchmark::DoNotOptimize (work[0].data());
-    }
-
-    state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    processorbench::run (state, *tom, source);
 }
 
 void tomDefaults (benchmark::State& state) { runTom (state, false); }

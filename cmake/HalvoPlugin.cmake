@@ -1,11 +1,19 @@
 # One VST3 bundle of the suite. Every bundle shares the manufacturer code, version and category;
 # the JUCE modules come precompiled from halvo_juce, only the VST3 wrapper is compiled per bundle.
 #
-#   halvo_add_plugin(<target> PRODUCT_NAME "Halvoro Tom" PLUGIN_CODE Htm1 SOURCES ... [LIBRARIES ...])
+#   halvo_add_plugin(<target> PRODUCT_NAME "Halvoro Tom" PLUGIN_CODE Htm1 SOURCES ... [LIBRARIES ...]
+#                    [PLUGIN_NAME "..."])
+#
+# PRODUCT_NAME names the bundle's files, so it must be a valid file name; PLUGIN_NAME, what the
+# host shows, defaults to it and may hold characters a file name cannot (a "/").
 function(halvo_add_plugin target)
-    cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_CODE" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "PRODUCT_NAME;PLUGIN_NAME;PLUGIN_CODE" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT ARG_PLUGIN_NAME)
+        set(ARG_PLUGIN_NAME "${ARG_PRODUCT_NAME}")
+    endif()
     juce_add_plugin(${target}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+        PLUGIN_NAME "${ARG_PLUGIN_NAME}"
         COMPANY_NAME "Halvoro"
         BUNDLE_ID "fi.halvoro.${target}"
         PLUGIN_MANUFACTURER_CODE Hlvr

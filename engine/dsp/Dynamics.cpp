@@ -73,6 +73,13 @@ void PeakCompressor::reset() noexcept
     gainReduction.store (0.0f);
 }
 
+void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept
+{
+    slam.prepare (sampleRate, 0.001, 0.080, 0.005, 2.0);
+    slam.amount = 10.0f;
+    slam.ratio = 4.0f;
+}
+
 //==============================================================================
 void TransientShaper::prepare (double sampleRate, double k) noexcept
 {
@@ -122,12 +129,5 @@ void LookaheadLimiter::reset() noexcept
         d.writeIndex = 0;
     }
 
-    // A window full of 1.0 is one entry: equal older values never matter to the minimum.
-    queueHead = 0;
-    queueSize = queue.empty() ? 0 : 1;
-    if (! queue.empty())
-        queue[0] = { 1.0f, 0 };
-    windowIndex = minIndex = 0;
-    minimum = 1.0f;
-    gain = 1.0f;
+    holdAtRest();
 }

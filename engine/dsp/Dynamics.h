@@ -36,6 +36,34 @@ namespace dynamics
         return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
+    // How far a fast envelope rises over offset times its slow one, as 0..1 of range (the ratio
+    // counts up to 1; no slow level gives 0). The ducks shape their depth from it.
+    inline float envelopeRise (float fast, float slow, float offset, float range) noexcept
+    {
+        float r = -offset;
+        if (slow > 1.0e-6f)
+        {
+            const float q = fast / slow;
+            if (q >= 0.0f)
+                r = std::min (1.0f, q) - offset;
+        }
+        return std::clamp (r / range, 0.0f, 1.0f);
+    }
+
+    // Reduction in dB of a compressor whose threshold rides depth / (1 - 1/ratio) dB below its own
+    // slow level: the whole depth at the slow level and above, less as the level falls below it,
+    // none at a ratio of 1 or less or while the slow level is at -60 dB or below.
+    inline float ridingReduction (float levelDb, float slowLevel, float depthDb, float ratio) noexcept
+    {
+        if (! (slowLevel > 0.0f && ratio > 1.0f))
+            return 0.0f;
+        const float slowDb = fastmath::gainToDb (slowLevel, -1000.0f);
+        if (! (slowDb > -60.0f))
+            return 0.0f;
+        const float k = 1.0f - 1.0f / ratio;
+        return std::min (std::max ((levelDb - (slowDb - depthDb / k)) * k, 0.0f), std::max (depthDb, 0.0f));
+    }
+
     // Nearest integer sample count, halves to even.
     inline int32_t sampleCount (double seconds, double sampleRate) noexcept
     {
@@ -155,14 +183,7 @@ struct BleedDucker
         fastEnv = dynamics::follow (fastEnv, p, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, p, slowAttack, slowRelease);
 
-        float r = -0.15f;
-        if (slowEnv > 1.0e-6f)
-        {
-            const float q = fastEnv / slowEnv;
-            if (q >= 0.0f)
-                r = std::min (1.0f, q) - 0.15f;
-        }
-        const float e = std::clamp (r / 0.35f, 0.0f, 1.0f);
+        const float e = dynamics::envelopeRise (fastEnv, slowEnv, 0.15f, 0.35f);
         const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
 
         const float t = fastmath::dbToGain (duckDb);
@@ -210,16 +231,7 @@ struct PeakCompressor
         const float envDb = fastmath::gainToDb (env, -100.0f);
         slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
 
-        float gr = 0.0f;
-        if (slowEnv > 0.0f && ratio > 1.0f)
-        {
-            const float slowDb = fastmath::gainToDb (slowEnv, -1000.0f);
-            if (slowDb > -60.0f)
-            {
-                const float k = 1.0f - 1.0f / ratio;
-                gr = std::clamp ((envDb - (slowDb - amount / k)) * k, 0.0f, amount);
-            }
-        }
+        const float gr = dynamics::ridingReduction (envDb, slowEnv, amount, ratio);
         gainReduction.store (gr, std::memory_order_relaxed);
 
         const float g = fastmath::dbToGain (amount - gr);
@@ -227,6 +239,23 @@ struct PeakCompressor
             channels[c][i] *= g;
     }
 };
+
+// The parallel slam of the tom and kick: a copy of the signal crushed by a compressor (10 dB,
+// ratio 4, 1 ms attack, 80 ms release) mixed under it at amount x 0.7.
+void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept;
+
+inline void addSlam (PeakCompressor& slam, float* const* channels, int numChannels, int i, float amount) noexcept
+{
+    numChannels = std::min (numChannels, 2);
+    if (numChannels <= 0)
+        return;
+
+    float s[2] { channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f };
+    float* copies[2] = { &s[0], &s[1] };
+    slam.process (copies, numChannels, 0);
+    for (int c = 0; c < numChannels; ++c)
+        channels[c][i] += s[c] * amount * 0.7f;
+}
 
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time
 // constants reach hundreds of samples. Two banks take turns, each following every second sample.
@@ -383,6 +412,44 @@ struct LookaheadLimiter
             channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
 
         meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+    }
+
+    // The switched-off limiter: the samples still pass the lookahead delay, so the latency never
+    // changes with the switch, and the gain waits at rest, so switching on starts from unity.
+    void processAtRest (float* const* channels, int numChannels, int i) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+
+        for (int c = 0; c < n; ++c)
+        {
+            auto& d = delay[c];
+            const int32_t size = (int32_t) d.samples.size();
+            if (size == 0)
+                continue;
+            d.samples[(size_t) d.writeIndex] = channels[c][i];
+            int32_t r = d.writeIndex - d.delaySamples;
+            if (r < 0)
+                r += size;
+            channels[c][i] = d.samples[(size_t) r];
+            if (++d.writeIndex >= size)
+                d.writeIndex = 0;
+        }
+
+        holdAtRest();
+    }
+
+    // Unity gain and a window of unity targets (a window full of 1.0 is one entry: equal older
+    // values never matter to the minimum); the published reduction reads 0.
+    void holdAtRest() noexcept
+    {
+        gain = 1.0f;
+        queueHead = 0;
+        queueSize = queue.empty() ? 0 : 1;
+        if (! queue.empty())
+            queue[0] = { 1.0f, 0 };
+        windowIndex = minIndex = 0;
+        minimum = 1.0f;
+        meter.store (0.0f, std::memory_order_relaxed);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "engine/dsp/Exciter.h"
+#include "engine/dsp/Dynamics.h"
 #include "engine/dsp/Keepers.h"
 
 #include <algorithm>
@@ -357,15 +358,7 @@ float SighGenerator::process (float x) noexcept
     if (amount <= 0.0f || env < 1.0e-5f)
         return 0.0f;
 
-    const float slow = onset.slowCopy;
-    float r = -0.08f;
-    if (slow > 1.0e-6f)
-    {
-        const float q = bandEnv / slow;
-        if (q >= 0.0f)
-            r = std::min (1.0f, q) - 0.08f;
-    }
-    const float c = std::clamp (r / 0.42f, 0.0f, 1.0f);
+    const float c = dynamics::envelopeRise (bandEnv, onset.slowCopy, 0.08f, 0.42f);
     const float g = std::clamp (elapsed / 0.4f, 0.0f, 1.0f);
 
     const float n = 2.0f * noise.nextFloat() - 1.0f;

@@ -100,6 +100,18 @@ struct StereoBiquad
 
     void reset() noexcept { state[0].reset(); state[1].reset(); }
     void flushDenormals() noexcept { state[0].flushDenormals(); state[1].flushDenormals(); }
+
+    // Sample i of up to two channels through their filters: the largest |output|, 0 without channels.
+    float peakOf (const float* const* channels, int numChannels, int i) noexcept
+    {
+        float m = 0.0f;
+        for (int c = 0; c < (numChannels < 2 ? numChannels : 2); ++c)
+        {
+            const float y = std::abs (processSample (c, channels[c][i]));
+            m = y > m ? y : m;
+        }
+        return m;
+    }
 };
 
 // Flushes any number of filters (anything with flushDenormals()).
@@ -126,6 +138,13 @@ struct RoomHighPass
     void reset() noexcept { first.reset(); second.reset(); }
     void flushDenormals() noexcept { first.flushDenormals(); second.flushDenormals(); }
 };
+
+// A design frequency kept within 20 Hz .. 0.45 fs (the lower bound wins at very low rates).
+inline float fitFrequency (float f, double fs) noexcept
+{
+    const float limit = 0.45f * (float) fs;
+    return f < 20.0f ? 20.0f : (f < limit ? f : limit);
+}
 
 // The Q values of a 4th-order Butterworth made of two sections.
 constexpr float butterworthQ1 = 0.5412f;

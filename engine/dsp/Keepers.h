@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -44,6 +45,22 @@ struct LevelKeeper
         }
         gain = (gain - target) * gainSmoothing + target;
         return gain;
+    }
+
+    // Sample i of up to two channels through a section, out[c] = section (c, x[c]), with the step
+    // on the peaks before and after it; returns the make-up gain for the caller to apply.
+    template <typename Section>
+    float keep (const float* const* channels, int numChannels, int i, float (&out)[2], Section&& section) noexcept
+    {
+        float pre = 0.0f, post = 0.0f;
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+        {
+            const float x = channels[c][i];
+            out[c] = section (c, x);
+            pre = std::max (pre, std::abs (x));
+            post = std::max (post, std::abs (out[c]));
+        }
+        return step (pre, post);
     }
 };
 

@@ -77,3 +77,12 @@ struct RoomReverb
     static int lineLength (double sampleRate, int side, int stage, int line) noexcept;
     static int preDelayLength (double sampleRate) noexcept;
 };
+
+// The width of a stereo room return around its middle: 0 mono, 1 as it is, 2 twice as wide.
+inline void setStereoWidth (float& left, float& right, float width) noexcept
+{
+    const float mid = (left + right) * 0.5f;
+    const float side = (left - right) * 0.5f * width;
+    left = mid + side;
+    right = mid - side;
+}

@@ -17,6 +17,24 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
         juce::AudioParameterFloatAttributes().withLabel (unitLabel)));
 }
 
+void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                        float min, float max, float step, float skew, float defaultValue, const char* unit)
+{
+    addFloatParameter (layout, id, name, juce::NormalisableRange<float> (min, max, step, skew, false), unit, defaultValue);
+}
+
+void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+}
+
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+}
+
 void migrateState (juce::ValueTree& tree, const char* idA, const char* idB, float factor)
 {
     const int version = (int) tree.getProperty ("versio", 1);

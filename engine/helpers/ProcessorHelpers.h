@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// The change test of the parameter updates: a coefficient group is rebuilt when a value differs
+// from the one it was last built from. A NaN always counts as a change.
+inline bool changedFrom (float value, float last) noexcept
+{
+    return ! (value == last);
+}
+
 // Every float parameter of the suite goes through here, so all carry version hint 1.
 void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                         const juce::String& id,
@@ -12,6 +19,16 @@ void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& lay
                         juce::NormalisableRange<float> range,
                         const juce::String& unitLabel,
                         float defaultValue);
+
+// The same from a layout table's row: min..max in steps of step, skewed by skew, unit as the label.
+void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                        float min, float max, float step, float skew, float defaultValue, const char* unit);
+
+// The switches and choices of the suite, version hint 1 like every parameter.
+void addSwitchParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         bool defaultValue);
+void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
+                         const juce::StringArray& choices, int defaultIndex);
 
 // Brings an older saved "PARAMS" tree to version 4 in place: idA from the old 0..40 scale along a
 // square root, idB scaled by factor (both clamped to 0..100). Either id may be null.

@@ -3,6 +3,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #ifndef HALVO_RESOURCE_KEY
  #error "HALVO_RESOURCE_KEY must come from the build (resources/CMakeLists.txt)"
@@ -48,4 +50,17 @@ juce::MemoryBlock& decipherResource (juce::MemoryBlock& out, const void* data, s
             bytes[base + j] ^= hb[j];
     }
     return out;
+}
+
+const juce::MemoryBlock& decipheredResource (const void* data, size_t size)
+{
+    // Out of line and hidden like the digest: every bundle deciphers into blocks of its own.
+    static std::mutex lock;
+    static std::map<const void*, juce::MemoryBlock> blocks;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto [entry, added] = blocks.try_emplace (data);
+    if (added)
+        decipherResource (entry->second, data, size);
+    return entry->second;
 }

@@ -360,7 +360,12 @@ bool publishSatelliteName (int slotIndex, const char* utf8Name) noexcept
 
 void readSatelliteName (int slotIndex, char (&dst)[SatelliteSlot::nameBytes]) noexcept
 {
-    auto& slot = linkLayout().slots[std::clamp (slotIndex, 0, LinkLayout::numSlots - 1)];
+    readSatelliteName (segmentBase(), slotIndex, dst);
+}
+
+void readSatelliteName (void* base, int slotIndex, char (&dst)[SatelliteSlot::nameBytes]) noexcept
+{
+    auto& slot = static_cast<LinkLayout*> (base)->slots[std::clamp (slotIndex, 0, LinkLayout::numSlots - 1)];
     lockName (slot);
     std::memcpy (dst, slot.name, sizeof (dst));
     unlockName (slot);

@@ -177,3 +177,6 @@ bool publishSatelliteName (int slotIndex, const char* utf8Name) noexcept;
 
 // Copies a slot's name under its spin lock; the result is always zero-terminated.
 void readSatelliteName (int slotIndex, char (&dst)[SatelliteSlot::nameBytes]) noexcept;
+
+// The same in the segment at base (for readers holding a segment other than the bundle's).
+void readSatelliteName (void* base, int slotIndex, char (&dst)[SatelliteSlot::nameBytes]) noexcept;

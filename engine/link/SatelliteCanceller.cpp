@@ -32,6 +32,7 @@ void SatelliteCanceller::prepare (double sampleRate)
         assignZeros (*v, numBins);
     assignZeros (reference, 2 * blockSize);
     assignZeros (input, blockSize);
+    assignZeros (previousInput, blockSize);
     assignZeros (output, blockSize);
     assignZeros (error, blockSize);
     assignZeros (work, 2 * fftSize);
@@ -49,7 +50,7 @@ void SatelliteCanceller::prepare (double sampleRate)
 void SatelliteCanceller::reset() noexcept
 {
     for (auto* v : { &weights, &history, &refPower, &refAuto, &micAuto, &crossRe, &crossIm,
-                     &reference, &input, &output, &error })
+                     &reference, &input, &previousInput, &output, &error })
         zero (*v);
 
     envFast = envSlow = 0.0f;
@@ -67,6 +68,11 @@ void SatelliteCanceller::processBlock() noexcept
     for (auto& y : output)
         if (! std::isfinite (y))
             y = 0.0f;
+
+    // Kept for the next block's microphone spectrum, whether or not this block adapted. A broken
+    // sample that passed while amount was 0 must not reach the coherence later.
+    std::transform (input.begin(), input.end(), previousInput.begin(),
+                    [] (float x) { return std::isfinite (x) ? x : 0.0f; });
 }
 
 void SatelliteCanceller::adaptBlock() noexcept
@@ -120,6 +126,7 @@ void SatelliteCanceller::adaptBlock() noexcept
         estimateFinite = estimateFinite && std::isfinite (est[n]);
 
     float E = 0.0f, S = 0.0f;
+    float previousS = 0.0f, R = 0.0f, previousR = 0.0f;
 
     for (int n = 0; n < blockSize; ++n)
     {
@@ -128,6 +135,9 @@ void SatelliteCanceller::adaptBlock() noexcept
         out[n] = in[n] - est[n] * amount * outputGain;
         E += e * e;
         S += in[n] * in[n];
+        previousS += previousInput[(size_t) n] * previousInput[(size_t) n];
+        R += reference[(size_t) (blockSize + n)] * reference[(size_t) (blockSize + n)];
+        previousR += reference[(size_t) n] * reference[(size_t) n];
     }
 
     // A broken estimate must not reach the output: the block passes as it came in.
@@ -155,7 +165,13 @@ void SatelliteCanceller::adaptBlock() noexcept
         adapt = false;
     }
 
-    if (holdCount == 0 && amount > 0.0f)
+    // A hit that has just reached the reference while this microphone has not risen may still be on
+    // its way through the bleed path. Such a block cannot show whether the estimate helps, so it
+    // moves neither the applied share nor the divergence test: an estimate running slightly early
+    // against a microphone that is still quiet is not divergence.
+    const bool referenceLeads = R > 2.0f * previousR && S <= 2.0f * previousS;
+
+    if (holdCount == 0 && amount > 0.0f && ! referenceLeads)
     {
         errorPower = 0.9f * errorPower + 0.1f * E;
         inputPower = 0.9f * inputPower + 0.1f * S;
@@ -196,8 +212,10 @@ void SatelliteCanceller::adaptBlock() noexcept
     if (! adapt || m < 1e-10f)
         return;
 
-    // Microphone spectrum and the smoothed auto- and cross-spectra for the coherence.
+    // Microphone spectrum over the same 512 samples as the reference's, and the smoothed auto- and
+    // cross-spectra for the coherence.
     std::fill (work2.begin(), work2.end(), 0.0f);
+    std::copy (previousInput.begin(), previousInput.end(), work2.begin());
     std::copy (input.begin(), input.end(), work2.begin() + blockSize);
     fft->performRealOnlyForwardTransform (work2.data(), true);
 

@@ -82,6 +82,10 @@ struct SatelliteCanceller
     void processBlock() noexcept;
 
 private:
+    // The microphone block before input: the coherence compares both microphones over the same
+    // 512 samples the reference spectrum spans.
+    std::vector<float> previousInput;
+
     void adaptBlock() noexcept;
 };
 

@@ -255,6 +255,16 @@ void SyncAnalyser::analyseWindow (juce::dsp::FFT& fft)
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);
 }
 
+void SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
+{
+    // Clamped before the conversion: a damaged project may hold any number.
+    const double scaled = std::nearbyint ((double) lag48 * fs / 48000.0);
+    const double limit = (double) maxLag;
+    lag.store ((int32_t) std::clamp (scaled, -limit, limit), relaxed);
+    polarity.store (restoredPolarity < 0.0f ? -1.0f : 1.0f, relaxed);
+    state.store (locked, relaxed);
+}
+
 void SyncAnalyser::addVote (int peakLag, float sign)
 {
     history.push_back ({ peakLag, sign });

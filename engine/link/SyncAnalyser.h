@@ -80,6 +80,10 @@ public:
     // The lags searched are -maxLag..+maxLag, as prepared (at least 1); restored locks clamp to it.
     int getMaxLag() const noexcept { return maxLag; }
 
+    // Locks at once on a lag saved at 48 kHz (from a project), rescaled to the rate fs and clamped
+    // to the lags searched; a negative polarity is stored as -1, anything else as +1.
+    void restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept;
+
     int historyLength() const noexcept { return (int) history.size(); }
     float getOwnFloor() const noexcept { return ownFloor; }
     float getRefFloor() const noexcept { return refFloor; }

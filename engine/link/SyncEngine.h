@@ -79,6 +79,9 @@ public:
     // Gives back the claims; the next block claims again.
     void release() noexcept;
 
+    // A lock from a saved state (lag at 48 kHz); call after prepare.
+    void restoreLock (int32_t lag48, float polarity) noexcept { analyser.restoreLock (lag48, polarity, sampleRate); }
+
     int32_t instanceId;
     virveli::SyncAnalyser analyser;
     CrossfadeDelay alignDelay[2];

@@ -39,9 +39,36 @@ bool DrumProcessor::isMonoOrStereoLayout (const BusesLayout& layouts)
     return ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
 }
 
+bool DrumProcessor::isMatchedMonoOrStereoLayout (const BusesLayout& layouts)
+{
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.outputBuses.getReference (0);
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet::disabled() : layouts.inputBuses.getReference (0);
+    return in == out;
+}
+
 bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return isMonoOrStereoLayout (layouts);
+}
+
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
+{
+    const int numChannels = routeChannels (block);
+    if (numChannels <= 0)
+        return 0;
+
+    const int n = block.getNumSamples();
+    applyGainRamp (block, inputTrim);
+    meterInput (block, numChannels, n);
+
+    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
+    pos = timelinePosition (getPlayHead(), n, offset);
+    sync.process (syncOn, pos, n, channels, numChannels);
+    return numChannels;
 }
 
 // A NaN sample never raises a meter.
@@ -76,12 +103,76 @@ void DrumProcessor::meterOutput (const juce::AudioBuffer<float>& block, int numC
         outputPeaks[1].exchange (outputPeaks[0].load());
 }
 
+void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                                 SyncBand band, float maxLagMs)
+{
+    sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    if (hasSavedLock)
+        sync.restoreLock (savedLockLag48, savedLockPolarity);
+    syncPrepared = true;
+}
+
 void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
 {
     bypassRing.prepare (reportedLatency);
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
+}
+
+void DrumProcessor::reportLatency (int latency)
+{
+    setLatencySamples (latency);
+    prepareBypass (latency, blockSize);
+}
+
+int DrumProcessor::routeChannels (juce::AudioBuffer<float>& block) const noexcept
+{
+    const int ins = std::min (getTotalNumInputChannels(), 2);
+    const int outs = std::min (getTotalNumOutputChannels(), 2);
+    const int wanted = std::max (ins, outs);
+    const int numChannels = wanted < 1 ? 1 : std::min (block.getNumChannels(), wanted);
+
+    if (numChannels <= 0 || block.getNumChannels() < numChannels)
+        return 0;
+
+    const int n = block.getNumSamples();
+
+    if (n > 0 && ! block.hasBeenCleared())
+    {
+        for (int c = ins; c < numChannels; ++c)
+            block.copyFrom (c, 0, block, 0, 0, n);
+        for (int c = numChannels; c < block.getNumChannels(); ++c)
+            block.clear (c, 0, n);
+    }
+
+    return numChannels;
+}
+
+void DrumProcessor::applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept
+{
+    const int n = block.getNumSamples();
+    const float start = ramp.getCurrentValue();
+    const float end = ramp.skip (n);
+
+    if (n <= 0 || block.hasBeenCleared())
+        return;
+
+    const float delta = (end - start) / (float) n;
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        float* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] *= start + (float) i * delta;
+    }
+}
+
+std::atomic<float>* DrumProcessor::rawValue (const char* id) const
+{
+    auto* v = parameters.getRawParameterValue (id);
+    jassert (v != nullptr);
+    return v;
 }
 
 void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -157,6 +248,42 @@ juce::ValueTree DrumProcessor::readStateTree (const void* data, int sizeInBytes)
 
     return juce::ValueTree::fromXml (*xml);
 }
+
+juce::AudioProcessorEditor* DrumProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("versio", 4, nullptr);
+    if (auto* sync = lockedSync())
+        saveSyncState (state, *sync);
+    writeStateTree (state, destData);
+}
+
+void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = readStateTree (data, sizeInBytes);
+    if (! tree.isValid())
+        return;
+
+    // Found before the migration rescales anything, restored after it.
+    const auto damaged = nonFiniteParameters (tree);
+    migrateOldState (tree);
+    restoreDefaults (tree, damaged);
+
+    if (auto* sync = lockedSync())
+    {
+        hasSavedLock = loadSyncState (tree, savedLockLag48, savedLockPolarity);
+        if (hasSavedLock && syncPrepared)
+            sync->restoreLock (savedLockLag48, savedLockPolarity);
+    }
+
+    parameters.replaceState (tree);
+}
+
 
 juce::StringArray DrumProcessor::nonFiniteParameters (const juce::ValueTree& tree)
 {

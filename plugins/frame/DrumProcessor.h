@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/helpers/ProcessorHelpers.h"
+#include "engine/link/SyncEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,6 +37,8 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool hasEditor() const override { return true; }
+    // A generic editor until the plug-in brings its own.
+    juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -45,8 +48,19 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The saved state: the parameter tree at "versio" 4 with the sync lock, as binary-wrapped
+    // XML. Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated,
+    // values that are not finite numbers go back to their defaults, and a saved lock is applied
+    // at once when prepared, else by the next prepareToPlay.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     // Main input and output each mono or stereo, but never stereo in to mono out.
     static bool isMonoOrStereoLayout (const BusesLayout& layouts);
+
+    // The stricter rule of the snare bottom, hi-hat and drum bus: the first output bus mono or
+    // stereo and the first input bus the same set (mono to mono, stereo to stereo only).
+    static bool isMatchedMonoOrStereoLayout (const BusesLayout& layouts);
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -58,17 +72,53 @@ public:
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
+    bool hasRestoredSyncLock() const noexcept { return hasSavedLock; }
 
 protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
+    // The state's plug-in parts: the sync engine whose lock it keeps (none by default) and the
+    // plug-in's migration of trees older than version 4.
+    virtual SyncEngine* lockedSync() noexcept { return nullptr; }
+    virtual void migrateOldState (juce::ValueTree&) {}
+
+    // The head of every chain, after its parameter update: the channels laid out (a mono input
+    // feeds both sides, channels beyond the processed ones are silenced), the input trim, the
+    // input meters, the sub-block's place on the timeline (into pos) and the sync engine's step
+    // (publish, follow the hub). Returns how many channels the chain processes (1 or 2); 0 when
+    // the block lacks them, and then nothing has run.
+    int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                       SyncEngine& sync, bool syncOn, int64_t& pos) noexcept;
+
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
     void meterOutput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
 
+    // From prepareToPlay: the sync engine on the processor's own channel (its settings as the
+    // engine takes them), with a saved lock applied at once; the processor counts as prepared.
+    void prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
+                      SyncBand band, float maxLagMs);
+
     // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
     void prepareBypass (int reportedLatency, int preparedBlockSize);
+
+    // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
+    void reportLatency (int latency);
+
+    // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
+    // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
+    // the channels to process.
+    int routeChannels (juce::AudioBuffer<float>& block) const noexcept;
+
+    // Every channel of the block times the ramp's next block-length values: a straight line from
+    // its current value to where it stands that many steps on.
+    static void applyGainRamp (juce::AudioBuffer<float>& block, juce::LinearSmoothedValue<float>& ramp) noexcept;
+
+    // A parameter's value as the audio thread reads it; the id must be in the layout.
+    std::atomic<float>* rawValue (const char* id) const;
+    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
 
     // The saved-state frame. writeStateTree stores a tree as binary-wrapped XML; readStateTree
     // gives an invalid tree unless the data is binary XML whose tag is the tree's type.
@@ -87,6 +137,12 @@ protected:
     bool inBypass = false;
 
 private:
+    // A sync lock read from a saved state: applied by prepareSync, or at once when it has run.
+    int32_t savedLockLag48 = 0;
+    float savedLockPolarity = 1.0f;
+    bool hasSavedLock = false;
+    bool syncPrepared = false;
+
     // Where the block handed to processBlock starts inside the host's block: the bypassed path
     // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.
     int hostOffset = 0;

@@ -3,40 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-// While "limOn" is off the limiter's own delay lines keep the latency, and the limiter waits at
-// rest so that switching it on starts from unity gain.
-void TomProcessor::holdLimiterAtRest() noexcept
-{
-    limiter.gain = 1.0f;
-    limiter.queueHead = 0;
-    limiter.queueSize = limiter.queue.empty() ? 0 : 1;
-    if (! limiter.queue.empty())
-        limiter.queue[0] = { 1.0f, 0 };
-    limiter.windowIndex = limiter.minIndex = 0;
-    limiter.minimum = 1.0f;
-    limiter.meter.store (0.0f, std::memory_order_relaxed);
-}
-
 void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-
-    // Channels: a mono input becomes a stereo signal; channels beyond the processed ones are silenced.
-    const int ins = std::min (getTotalNumInputChannels(), 2);
-    const int outs = std::min (getTotalNumOutputChannels(), 2);
-    const int m = std::max (ins, outs);
-    const int N = m < 1 ? 1 : std::min (block.getNumChannels(), m);
-    if (N <= 0 || block.getNumChannels() < N)
-        return;
-
-    if (n > 0 && ! block.hasBeenCleared())
-    {
-        for (int c = ins; c < N; ++c)
-            block.copyFrom (c, 0, block, 0, 0, n);
-        for (int c = N; c < block.getNumChannels(); ++c)
-            block.clear (c, 0, n);
-    }
-
     updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
@@ -54,51 +23,17 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float width = 0.01f * read (values.nasa);
     const float slamAmount = 0.01f * read (values.slam);
 
-    // Input trim on every channel of the block.
-    {
-        const float start = inputGain.getCurrentValue();
-        const float end = inputGain.skip (n);
-        if (n > 0 && ! block.hasBeenCleared())
-        {
-            const float delta = (end - start) / (float) n;
-            for (int c = 0; c < block.getNumChannels(); ++c)
-            {
-                float* x = block.getWritePointer (c);
-                for (int i = 0; i < n; ++i)
-                    x[i] *= start + (float) i * delta;
-            }
-        }
-    }
-
-    meterInput (block, N, n);
-
+    // The tom's signal is published on its channel in every sub-block.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
 
-    // Timeline and sync: the tom's signal is published on its channel in every sub-block.
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, N);
-
-    // Satellite receive.
     const bool satOn = isOn (values.satOn);
-    {
-        const int slot = (int) read (values.satSlot);
-        satSlotIndex.store (slot <= 0 ? 0 : std::min (slot, 8) - 1, std::memory_order_relaxed);
-        if (! satBlock.hasBeenCleared())
-            satBlock.clear();
-        if (satOn)
-        {
-            float* dst = satBlock.getWritePointer (0);
-            readSatellite (segmentBase(), satSlotIndex.load (std::memory_order_relaxed), pos - readDelay, dst, n,
-                           satRead, sampleRate);
-        }
-    }
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
     const float roomGain = 1.6f * juce::square (std::clamp (roomAmount, 0.0f, 1.0f));
-    const float cancelAmount = satOn ? std::clamp (0.01f * read (values.satAmount), 0.0f, 1.0f) : 0.0f;
-    canceller[0].amount = canceller[1].amount = cancelAmount;
-
-    const float* sat = satBlock.getReadPointer (0);
-    float* bleedOut[2] = { listenBuffer.getWritePointer (0), listenBuffer.getWritePointer (1) };
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
     //==========================================================================
@@ -107,10 +42,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     {
         for (int c = 0; c < N; ++c)
         {
-            const float d = satInputDelay[c].push (ch[c][i]);
-            const float e = canceller[c].processSample (d, sat[i]);
-            bleedOut[c][i] = bleedMonitorDelay[c].push (d) - e;
-            const float x = sync.alignDelay[c].processSample (e);
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
             dryOut[c][i] = dryDelay[c].push (x);
             ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
         }
@@ -168,13 +100,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             comp.process (ch, N, i);
 
         if (slamAmount > 0.0f)
-        {
-            float s[2] { ch[0][i], N > 1 ? ch[1][i] : 0.0f };
-            float* sp[2] = { &s[0], &s[1] };
-            slamComp.process (sp, N, 0);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] += s[c] * slamAmount * 0.7f;
-        }
+            addSlam (slamComp, ch, N, i, slamAmount);
 
         if (transOn)
         {
@@ -232,13 +158,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (N == 1)
             chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
 
-        chamber.process (chamberBuffer.getArrayOfWritePointers(), 2, n);
+        chamber.process (chamberBuffer, n);
         roomActive = true;
     }
 
     //==========================================================================
     // Second pass: room, sigh, America, Channel, output stage and limiter.
-    const bool channelOn = eqOn && lastChannelAmount > 0.0f;
+    const bool channelOn = eqOn && last.channelAmount > 0.0f;
     const bool americaOn = ameOn && eqOn;
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
@@ -270,12 +196,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                        + chamberShare * chamberOut[c][i] * 1.6f;
 
             if (N == 2)
-            {
-                const float mid = (r[0] + r[1]) * 0.5f;
-                const float side = (r[0] - r[1]) * 0.5f * width;
-                r[0] = mid + side;
-                r[1] = mid - side;
-            }
+                setStereoWidth (r[0], r[1], width);
 
             for (int c = 0; c < N; ++c)
                 ch[c][i] += r[c] * roomGain * gateGain;
@@ -332,32 +253,13 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             ch[c][i] = ch[c][i] * level * wet + pan[c] * dryOut[c][i] * dry;
 
         if (limOn)
-        {
             limiter.process (ch, N, i);
-        }
         else
-        {
-            for (int c = 0; c < N; ++c)
-            {
-                auto& d = limiter.delay[c];
-                const int32_t size = (int32_t) d.samples.size();
-                if (size == 0)
-                    continue;
-                d.samples[(size_t) d.writeIndex] = ch[c][i];
-                int32_t r = d.writeIndex - d.delaySamples;
-                if (r < 0)
-                    r += size;
-                ch[c][i] = d.samples[(size_t) r];
-                if (++d.writeIndex >= size)
-                    d.writeIndex = 0;
-            }
-            holdLimiterAtRest();
-        }
+            limiter.processAtRest (ch, N, i);
     }
 
     //==========================================================================
-    listen.setMode ((int) read (values.satListen), satOn);
-    listen.process (block, sat, bleedOut, N, n);
+    receiver.monitor (block, (int) read (values.satListen), satOn, N, n);
 
     flushAll (gateKeyFilter, highPass1, highPass2, bodyBell, nevadaTrough1, nevadaTrough2, nevadaShelf, stickBell,
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,

@@ -1,8 +1,6 @@
 #include "plugins/tom/TomProcessor.h"
 
-#include "engine/helpers/Resources.h"
-
-#include "BinaryData.h"
+#include "plugins/tom/TomEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,28 +19,11 @@ int roundHalfEven (double x) noexcept
 {
     return (int) std::nearbyint (x);
 }
-
-// The chamber response, deciphered once per bundle and kept until it is unloaded.
-const juce::MemoryBlock& chamberResponse()
-{
-    static const juce::MemoryBlock block = []
-    {
-        juce::MemoryBlock b;
-        decipherResource (b, BinaryData::chamber_ir_48_bin, (size_t) BinaryData::chamber_ir_48_binSize);
-        return b;
-    }();
-    return block;
-}
 } // namespace
 
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
-    const auto get = [this] (const char* id)
-    {
-        auto* v = parameters.getRawParameterValue (id);
-        jassert (v != nullptr);
-        return v;
-    };
+    const auto get = [this] (const char* id) { return rawValue (id); };
 
     values = { get ("tomType"), get ("input"), get ("bleed"), get ("gateThr"), get ("gateTail"),
                get ("gateRange"), get ("gateHold"), get ("tune"), get ("body"), get ("florDepth"),
@@ -63,23 +44,7 @@ TomProcessor::~TomProcessor() = default;
 
 juce::AudioProcessorEditor* TomProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void TomProcessor::resetChangeRecords() noexcept
-{
-    lastTune = -1.0f;
-    lastBody = 0.0f;
-    lastFlorDepth = -1.0f;
-    lastFlorWidth = -1.0f;
-    lastStick = -1.0f;
-    lastAir = -99.0f;
-    lastAmerica = -1.0f;
-    lastTomType = -1;
-    lastChannelAmount = -1.0f;
-    lastChannelTomType = -1;
-    lastGateKeyFrequency = -1.0f;
-    lastClickHighPass = -1.0f;
+    return new TomEditor (*this);
 }
 
 void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
@@ -95,10 +60,8 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     channelEq.reset();
     channelLow.prepare (fs, 90.0f, 5.0f, 80.0f, 0.55f, 0.0f);
     channelStage.prepare (fs);
-    lastChannelAmount = -1.0f;
-    lastChannelTomType = -1;
-    channelDc = {};
-    channelDc.coefficient = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 5.0 / fs);
+    last = {};
+    channelDc.prepare (fs, 5.0);
 
     {
         const float f = std::min (0.45f * (float) fs, 1000.0f);
@@ -112,10 +75,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     bleedDucker.prepare (blockSize, 2, fs, 110.0);
 
     comp.prepare (fs, 0.010, 0.120, 0.005, 2.0);
-    slamComp.prepare (fs, 0.010, 0.120, 0.005, 2.0);
-    slamComp.amount = 10.0f;
-    slamComp.attack = onePoleCoefficient (0.001, fs);
-    slamComp.release = onePoleCoefficient (0.080, fs);
+    prepareSlam (slamComp, fs);
 
     for (auto* keeper : { &nevadaKeeper, &channelEqKeeper, &channelTailKeeper })
         keeper->prepare (fs);
@@ -133,22 +93,10 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     const int limiterDelay = limiter.getLatencySamples();
 
     readDelay = std::max (1024, blockSize);
-    satBlock.setSize (1, blockSize);
-    satBlock.clear();
+    receiver.prepare (fs, blockSize, readDelay);
+    chamber.prepare (fs, blockSize, 20.0);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        canceller[c].prepare (fs);
-        satInputDelay[c].prepare (readDelay + 2, readDelay);
-        bleedMonitorDelay[c].prepare (258, 256);
-    }
-
-    const auto& response = chamberResponse();
-    chamber.prepare (readImpulseResponse (response.getData(), response.getSize(), 20.0, fs), blockSize);
-
-    listen.prepare (fs);
-
-    for (auto* b : { &roomSend, &chamberBuffer, &dryBuffer, &listenBuffer })
+    for (auto* b : { &roomSend, &chamberBuffer, &dryBuffer })
     {
         b->setSize (2, blockSize);
         b->clear();
@@ -168,29 +116,14 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
     outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
 
-    sync.prepare (blockSize, readDelay, 3, false, fs, SyncBand { 150.0f, 2500.0f }, 5.0f);
-
-    if (hasRestoredSync)
-        applyRestoredSync();
-
-    prepared = true;
-    resetChangeRecords();
+    prepareSync (sync, fs, readDelay, 3, false, SyncBand { 150.0f, 2500.0f }, 5.0f);
+    last = {};
     updateParameters();
     panLeft.setCurrentAndTargetValue (panLeft.getTargetValue());
     panRight.setCurrentAndTargetValue (panRight.getTargetValue());
 
     const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
-}
-
-void TomProcessor::applyRestoredSync() noexcept
-{
-    const int maxLag = sync.maxLag;
-    const int lag = std::clamp (roundHalfEven ((double) restoredSyncLag * sync.sampleRate / 48000.0), -maxLag, maxLag);
-    sync.analyser.lag.store (lag, std::memory_order_relaxed);
-    sync.analyser.polarity.store (restoredSyncPolarity < 0.0f ? -1.0f : 1.0f, std::memory_order_relaxed);
-    sync.analyser.state.store (virveli::SyncAnalyser::locked, std::memory_order_relaxed);
+    reportLatency (latency);
 }
 
 void TomProcessor::releaseResources()
@@ -210,30 +143,9 @@ void TomProcessor::releaseResources()
         line.clear();
 }
 
-void TomProcessor::getStateInformation (juce::MemoryBlock& destData)
+void TomProcessor::migrateOldState (juce::ValueTree& tree)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-    saveSyncState (state, sync);
-    writeStateTree (state, destData);
-}
-
-void TomProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    // Found before the migration rescales anything, restored after it.
-    const auto damaged = nonFiniteParameters (tree);
     migrateState (tree, "revVolume", "excite", 4.3333335f);
-    restoreDefaults (tree, damaged);
-
-    hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
-    if (hasRestoredSync && prepared)
-        applyRestoredSync();
-
-    parameters.replaceState (tree);
 }
 
 //==============================================================================
@@ -241,9 +153,8 @@ void TomProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
     const float nyq = 0.45f * (float) fs;
-    const auto fit = [nyq] (float f) { return f < 20.0f ? 20.0f : std::min (nyq, f); };
+    const auto fit = [fs] (float f) { return fitFrequency (f, fs); };
     const auto lin = [] (float d) { return dynamics::fromDb (d); };
-    const auto changed = [] (float a, float b) { return ! (a == b); };
 
     const int t = (int) read (values.tomType);
     const auto& T = tomTypeTable[std::clamp (t, 0, 2)];
@@ -255,8 +166,8 @@ void TomProcessor::updateParameters() noexcept
     const float air = read (values.air);
     const float americaDb = read (values.america);
 
-    const bool tuneChanged = changed (tune, lastTune);
-    const bool typeChanged = t != lastTomType;
+    const bool tuneChanged = changedFrom (tune, last.tune);
+    const bool typeChanged = t != last.tomType;
 
     if (tuneChanged || typeChanged)
     {
@@ -274,13 +185,13 @@ void TomProcessor::updateParameters() noexcept
         chamberShare = T.chamberShare();
     }
 
-    if (tuneChanged || changed (body, lastBody) || typeChanged)
+    if (tuneChanged || changedFrom (body, last.body) || typeChanged)
     {
         bodyBell.setPeak (fs, fit (tune), 1.1f, lin (body));
-        lastBody = body;
+        last.body = body;
     }
 
-    if (tuneChanged || changed (florDepth, lastFlorDepth) || changed (florWidth, lastFlorWidth) || typeChanged)
+    if (tuneChanged || changedFrom (florDepth, last.florDepth) || changedFrom (florWidth, last.florWidth) || typeChanged)
     {
         const float w = std::clamp (0.01f * florWidth, 0.0f, 1.0f);
         const float f1 = fit (T.nevadaFactor() * tune);
@@ -289,47 +200,47 @@ void TomProcessor::updateParameters() noexcept
                                lin (-(0.35f + 0.3f * w) * florDepth));
         const auto m = (float) (nevadaTrough1.coeffs.magnitudeAt (tune, fs) * nevadaTrough2.coeffs.magnitudeAt (tune, fs));
         nevadaShelf.setLowShelf (fs, fit (0.62f * f1), 0.7f, std::clamp (1.0f / std::max (0.05f, m), 1.0f, 8.0f));
-        lastFlorDepth = florDepth;
-        lastFlorWidth = florWidth;
+        last.florDepth = florDepth;
+        last.florWidth = florWidth;
     }
 
-    if (changed (stick, lastStick) || typeChanged)
+    if (changedFrom (stick, last.stick) || typeChanged)
     {
         stickBell.setPeak (fs, fit (T.stickFreq()), 0.8f, lin (stick));
-        lastStick = stick;
+        last.stick = stick;
     }
 
-    if (changed (air, lastAir))
+    if (changedFrom (air, last.air))
     {
         airShelf.setHighShelf (fs, std::min (nyq, 9000.0f), 0.7f, lin (air));
-        lastAir = air;
+        last.air = air;
     }
 
-    if (changed (americaDb, lastAmerica))
+    if (changedFrom (americaDb, last.america))
     {
         america.setGain (americaDb);
-        lastAmerica = americaDb;
+        last.america = americaDb;
     }
 
     const float channelAmount = std::clamp (0.01f * read (values.kanava), 0.0f, 1.0f);
-    if (changed (channelAmount, lastChannelAmount) || t != lastChannelTomType)
+    if (changedFrom (channelAmount, last.channelAmount) || t != last.channelTomType)
     {
         channelEq.rebuild (channelAmount, fs);
         channelStage.setAmounts (27.090435f * channelAmount, -80.45367f * channelAmount);
         channelLow.setAmount (channelAmount);
-        lastChannelAmount = channelAmount;
-        lastChannelTomType = t;
+        last.channelAmount = channelAmount;
+        last.channelTomType = t;
     }
 
     // Behind change records too, so a steady block builds no coefficients at all.
     const float keyFrequency = tune < 30.0f ? 30.0f : std::min (nyq, tune);
-    if (changed (keyFrequency, lastGateKeyFrequency))
+    if (changedFrom (keyFrequency, last.gateKeyFrequency))
     {
         gateKeyFilter.setBandPass (fs, keyFrequency, 1.0f);
-        lastGateKeyFrequency = keyFrequency;
+        last.gateKeyFrequency = keyFrequency;
     }
-    lastTune = tune;
-    lastTomType = t;
+    last.tune = tune;
+    last.tomType = t;
 
     {
         const float range = read (values.gateRange);
@@ -347,10 +258,10 @@ void TomProcessor::updateParameters() noexcept
 
     attackClick.gain = std::clamp (0.01f * read (values.attack), 0.0f, 1.0f) * 1.4f;
     attackClick.drive = lin (std::clamp (read (values.clickDrive), 0.0f, 60.0f));
-    if (changed (1500.0f, lastClickHighPass))
+    if (changedFrom (1500.0f, last.clickHighPass))
     {
         attackClick.setHighPass (1500.0);
-        lastClickHighPass = 1500.0f;
+        last.clickHighPass = 1500.0f;
     }
     attackClick.decayCoeff = onePoleCoefficient (0.0081, attackClick.fs);
 

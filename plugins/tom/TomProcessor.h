@@ -1,14 +1,16 @@
 #pragma once
 
+#include "plugins/frame/Chamber.h"
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SatelliteReceiver.h"
 
+#include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Dynamics.h"
 #include "engine/dsp/Equalisers.h"
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Keepers.h"
-#include "engine/dsp/PartitionedConvolution.h"
 #include "engine/dsp/RoomReverb.h"
 #include "engine/dsp/TransientStage.h"
 #include "engine/link/LinkSegment.h"
@@ -48,9 +50,6 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
     void updateParameters() noexcept;
 
@@ -58,16 +57,18 @@ public:
     LookaheadLimiter limiter;
     AttackClick attackClick;
     SyncEngine sync;
-    std::atomic<int32_t> satSlotIndex { 0 };
+    SatelliteReceiver receiver;
+    std::atomic<int32_t>& satSlotIndex = receiver.satSlotIndex;  // 0-based, for the editor
 
     // The parts a test or the editor reads.
     int getReadDelay() const noexcept { return readDelay; }
     int getGateLookahead() const noexcept { return gateLookaheadSamples; }
     float getChamberShare() const noexcept { return chamberShare; }
-    bool hasRestoredSyncLock() const noexcept { return hasRestoredSync; }
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    SyncEngine* lockedSync() noexcept override { return &sync; }
+    void migrateOldState (juce::ValueTree& tree) override;
 
 private:
     struct Values
@@ -90,19 +91,7 @@ private:
         std::atomic<float>* stickOn; std::atomic<float>* ameOn;
     };
 
-    static float read (const std::atomic<float>* v) noexcept { return v->load (std::memory_order_relaxed); }
-    static bool isOn (const std::atomic<float>* v) noexcept { return read (v) > 0.5f; }
-
-    void applyRestoredSync() noexcept;
-    void resetChangeRecords() noexcept;
-    void holdLimiterAtRest() noexcept;
-
     Values values {};
-
-    int32_t restoredSyncLag = 0;
-    float restoredSyncPolarity = 1.0f;
-    bool hasRestoredSync = false;
-    bool prepared = false;
 
     StereoBiquad highPass1, highPass2;
     StereoBiquad bodyBell;
@@ -114,23 +103,6 @@ private:
     ChannelLowControl channelLow;
     ChannelEq channelEq; // bank A before, bank B after the channel shapers
     TransientStage channelStage;
-    float lastChannelAmount = -1.0f;
-    int32_t lastChannelTomType = -1;
-
-    struct DcBlocker
-    {
-        float previousInput[2] { 0.0f, 0.0f };
-        float state[2] { 0.0f, 0.0f };
-        float coefficient = 0.0f;
-
-        float process (int c, float x) noexcept
-        {
-            const float y = coefficient * state[c] + x - previousInput[c];
-            previousInput[c] = x;
-            state[c] = y;
-            return y;
-        }
-    };
     DcBlocker channelDc;
 
     StereoBiquad chamberLowPass1, chamberLowPass2;
@@ -145,40 +117,39 @@ private:
     RoomReverb room;
     SighGenerator sigh;
     RoomGate roomGate;
-    // Zero latency, the response's tail in long partitions whose work is spread over the blocks.
-    PartitionedConvolution chamber;
+    Chamber chamber;
     RoomHighPass roomHighPass;
     juce::AudioBuffer<float> roomSend;
     juce::AudioBuffer<float> chamberBuffer;
     juce::AudioBuffer<float> dryBuffer;
     float chamberShare = 0.36f;
-    SatelliteCanceller canceller[2];
-    DelayLine satInputDelay[2];
-    DelayLine bleedMonitorDelay[2];
     StereoBiquad gateKeyFilter;
     DelayLine gateLookahead[2];
     int32_t gateLookaheadSamples = 1;
-    juce::AudioBuffer<float> satBlock;
-    juce::AudioBuffer<float> listenBuffer;
-    ListenMonitor listen;
     int32_t readDelay = 0;
     DelayLine dryDelay[2];
     juce::LinearSmoothedValue<float> inputGain, outputGain, panLeft, panRight;
 
-    // Change records of the parameter update: the values each filter group was last built from.
-    float lastTune = -1.0f;
-    float lastBody = 0.0f;
-    float lastFlorDepth = -1.0f;
-    float lastFlorWidth = -1.0f;
-    float lastStick = -1.0f;
-    float lastAir = -99.0f;
-    float lastAmerica = -1.0f;
-    int32_t lastTomType = -1;
-    float lastGateKeyFrequency = -1.0f;
-    float lastClickHighPass = -1.0f;
+    // The values each filter group of the parameter update was last built from; out of every
+    // range, so that the first update after a prepare builds everything.
+    struct ChangeRecords
+    {
+        float tune = -1.0f;
+        float body = 0.0f;
+        float florDepth = -1.0f;
+        float florWidth = -1.0f;
+        float stick = -1.0f;
+        float air = -99.0f;
+        float america = -1.0f;
+        int32_t tomType = -1;
+        float channelAmount = -1.0f;
+        int32_t channelTomType = -1;
+        float gateKeyFrequency = -1.0f;
+        float clickHighPass = -1.0f;
+    };
+    ChangeRecords last;
 
     double sampleRate = 44100.0;
-    ChannelReadState satRead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TomProcessor)
 };

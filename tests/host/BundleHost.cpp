@@ -3,6 +3,9 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <chrono>
+#include <cmath>
+
 namespace
 {
 juce::VST3PluginFormat& vst3Format()
@@ -54,6 +57,9 @@ std::unique_ptr<BundleHost> BundleHost::load (const juce::File& bundle, juce::St
 
 BundleHost::~BundleHost()
 {
+    stopAudioThread();
+    closeEditor();
+
     if (instance != nullptr)
     {
         release();
@@ -302,4 +308,66 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> BundleHost::HostPlayHead::getP
 void BundleHost::pumpMessages (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::AudioProcessorEditor* BundleHost::openEditor()
+{
+    if (editor == nullptr)
+        editor.reset (instance->createEditorIfNeeded());
+
+    return editor.get();
+}
+
+void BundleHost::closeEditor()
+{
+    editor.reset();
+}
+
+void BundleHost::startAudioThread()
+{
+    jassert (prepared);
+
+    if (audioRunning.exchange (true))
+        return;
+
+    audioThread = std::thread ([this]
+    {
+        juce::AudioBuffer<float> block (scratch.getNumChannels(), blockSize);
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::int64 sample = 0;
+
+        for (int n = 0; audioRunning.load(); ++n)
+        {
+            for (int c = 0; c < block.getNumChannels(); ++c)
+            {
+                auto* data = block.getWritePointer (c);
+
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto t = (double) ((sample + i) % (juce::int64) (sampleRate / 4)) / sampleRate;
+                    data[i] = (float) (0.5 * std::exp (-t * 30.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t));
+                }
+            }
+
+            midi.clear();
+            instance->processBlock (block, midi);
+            sample += blockSize;
+            audioBlocks.fetch_add (1);
+
+            const auto due = start + (n + 1) * blockMs;
+            const auto wait = due - juce::Time::getMillisecondCounterHiRes();
+
+            if (wait > 0.0)
+                std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) (wait * 1000.0)));
+        }
+    });
+}
+
+void BundleHost::stopAudioThread()
+{
+    audioRunning.store (false);
+
+    if (audioThread.joinable())
+        audioThread.join();
 }

@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // A built .vst3 bundle loaded the way a DAW loads it, through JUCE's VST3 host: for bundle tests
@@ -85,6 +87,19 @@ public:
     // plug-in's asynchronous handling has run when this returns.
     void setTrackProperties (const juce::String& name, juce::Colour colour, int pumpMs = 50);
 
+    // The plug-in's editor, opened as a DAW opens it (createEditorIfNeeded on the message thread);
+    // null when the plug-in gives none. closeEditor deletes it as the DAW does when its window closes.
+    juce::AudioProcessorEditor* openEditor();
+    void closeEditor();
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+    // Plays the prepared instance from a thread of its own, as an audio device does: blocks of the
+    // prepared size at about real-time pace, a quiet tom-like burst every quarter second. Nothing
+    // else may process the instance meanwhile.
+    void startAudioThread();
+    void stopAudioThread();
+    int getAudioBlocksProcessed() const noexcept { return audioBlocks.load(); }
+
     // Runs the message loop of the calling (message) thread for about ms milliseconds.
     static void pumpMessages (int ms);
 
@@ -118,4 +133,8 @@ private:
     juce::MidiBuffer midi;
     HostPlayHead playHead;
     bool timelineRunning = false;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::thread audioThread;
+    std::atomic<bool> audioRunning { false };
+    std::atomic<int> audioBlocks { 0 };
 };

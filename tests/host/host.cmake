@@ -43,6 +43,8 @@ add_library(halvo_test_host STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BundleHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BundleHost.h
     ${CMAKE_CURRENT_LIST_DIR}/BundlePaths.h
+    ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.h
     ${CMAKE_CURRENT_LIST_DIR}/BundleTestMain.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/host/BundlePaths.cpp)
 halvo_target_defaults(halvo_test_host)

@@ -67,6 +67,21 @@ double power (const float* x, size_t length)
     return s / (double) std::max<size_t> (1, length);
 }
 
+// How far the bleed is down in the output between two times, once the own signal (delayed by the
+// canceller's block) is taken out.
+double removedDb (const std::vector<float>& out, const std::vector<float>& bleed, const std::vector<float>& own,
+                  double fromSeconds, double toSeconds)
+{
+    double left = 0.0, there = 0.0;
+    for (auto n = (size_t) (fromSeconds * rate); n < (size_t) (toSeconds * rate); ++n)
+    {
+        const double r = out[n] - own[n - block];
+        left += r * r;
+        there += (double) bleed[n - block] * bleed[n - block];
+    }
+    return 10.0 * std::log10 (there / left);
+}
+
 bool allFinite (const std::vector<float>& v)
 {
     for (auto x : v)
@@ -83,16 +98,52 @@ bool allZero (const std::vector<float>& v)
     return true;
 }
 
-// Weights for a single tap of the given delay and gain, as the canceller stores them.
-void setSingleTap (SatelliteCanceller& c, int delay, float gain)
+// Weights for taps within one partition, as the canceller stores them.
+void setTaps (SatelliteCanceller& c, std::initializer_list<Tap> taps)
 {
     std::fill (c.weights.begin(), c.weights.end(), 0.0f);
-    const int p = delay / block;
+    const int p = taps.begin()->delay / block;
     std::vector<float> impulse (2 * SatelliteCanceller::fftSize, 0.0f);
-    impulse[(size_t) (delay % block)] = gain;
+    for (const auto& t : taps)
+    {
+        jassert (t.delay / block == p);
+        impulse[(size_t) (t.delay % block)] = t.gain;
+    }
     c.fft->performRealOnlyForwardTransform (impulse.data(), true);
     std::copy (impulse.begin(), impulse.begin() + SatelliteCanceller::spectrumFloats,
                c.weights.begin() + p * SatelliteCanceller::spectrumFloats);
+}
+
+void setSingleTap (SatelliteCanceller& c, int delay, float gain)
+{
+    setTaps (c, { { delay, gain } });
+}
+
+// Cancelling fully with whatever weights the test puts in: no learning, no holds.
+void prepareWithFixedWeights (SatelliteCanceller& c)
+{
+    c.prepare (rate);
+    c.amount = 1.0f;
+    c.stepSize = 0.0f;
+    c.leak = 1.0f;
+    c.holdOnOnsets = false;
+}
+
+// Drum-like hits of noise: a sharp start, a decay of tau seconds, then silence until the next hit
+// 0.3 to 0.7 s later.
+std::vector<float> noiseHits (int length, float tau, unsigned seed)
+{
+    std::mt19937 gen (seed);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+    std::vector<float> v ((size_t) length, 0.0f);
+    for (int start = 2000; start < length; start += (int) ((0.3f + 0.4f * uniform (gen)) * (float) rate))
+    {
+        const float peak = 0.3f * (0.4f + 0.6f * uniform (gen));
+        for (int i = 0; i < (int) (12.0f * tau * (float) rate) && start + i < length; ++i)
+            v[(size_t) (start + i)] = peak * std::exp (-(float) i / (tau * (float) rate)) * noise (gen);
+    }
+    return v;
 }
 } // namespace
 
@@ -112,19 +163,125 @@ TEST (SatelliteCanceller, RemovesSparseBleedPathBehindOwnHits)
     c.amount = 1.0f;
     const auto out = run (c, mic, ref);
 
-    // Over the last second, whatever is left of the bleed once the (delayed) hits are taken out.
-    const size_t from = (size_t) length - (size_t) rate;
-    std::vector<float> residual, delayedBleed;
-    for (size_t n = from; n < (size_t) length; ++n)
+    // 20 dB of the bleed is gone within 10 s and stays gone.
+    EXPECT_GE (removedDb (out, bleed, hits, 9.0, 10.0), 20.0);
+    EXPECT_GE (removedDb (out, bleed, hits, 15.0, 16.0), 20.0);
+    EXPECT_GT (c.outputGain, 0.99f);
+}
+
+// Both microphones are compared over the same stretch of time, so a microphone that is the reference
+// through a short path is coherent with it wherever it carries energy.
+TEST (SatelliteCanceller, ShortPathIsCoherentWhereverTheMicrophoneHasEnergy)
+{
+    const int length = (int) (0.5 * rate);
+    const auto ref = whiteNoise (length, 0.2f, 21);
+    const auto mic = throughTaps (ref, { { 0, 0.6f }, { 3, 0.3f }, { 7, -0.2f } });
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    run (c, mic, ref);
+
+    double meanMic = 0.0;
+    for (auto m : c.micAuto)
+        meanMic += m / SatelliteCanceller::numBins;
+
+    int energetic = 0, weakest = -1;
+    double lowest = 1.0;
+    for (int k = 0; k < SatelliteCanceller::numBins; ++k)
     {
-        residual.push_back (out[n] - hits[n - block]);
-        delayedBleed.push_back (bleed[n - block]);
+        const auto i = (size_t) k;
+        if (c.micAuto[i] < 0.25 * meanMic)
+            continue;
+        ++energetic;
+        const double coherence = ((double) c.crossRe[i] * c.crossRe[i] + (double) c.crossIm[i] * c.crossIm[i])
+                                 / ((double) c.micAuto[i] * c.refAuto[i]);
+        if (coherence < lowest)
+        {
+            lowest = coherence;
+            weakest = k;
+        }
+    }
+    EXPECT_GE (lowest, 0.95) << "bin " << weakest;
+    EXPECT_GT (energetic, SatelliteCanceller::numBins * 3 / 4);
+}
+
+// The same paths with a drum for a reference: hits of noise with silence between them. The canceller
+// learns from every hit and never mistakes one for divergence.
+TEST (SatelliteCanceller, LearnsFromDrumHitsWithoutStartingOver)
+{
+    const int length = (int) (20.0 * rate);
+    const auto ref = noiseHits (length, 0.03f, 31);
+    const auto bleed = throughTaps (ref, { { 97, 0.7f }, { 903, 0.2f }, { 2999, 0.1f } });
+    const auto hits = ownHits (length);
+    std::vector<float> mic ((size_t) length), out ((size_t) length);
+    for (size_t n = 0; n < mic.size(); ++n)
+        mic[n] = bleed[n] + hits[n];
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    int resets = 0;
+    bool learnt = false;
+    for (size_t from = 0; from < (size_t) length; from += block)
+    {
+        for (size_t n = from; n < from + block; ++n)
+            out[n] = c.processSample (mic[n], ref[n]);
+        // A reset leaves the weights cleared at the end of its block.
+        const bool cleared = allZero (c.weights);
+        resets += learnt && cleared;
+        learnt = ! cleared;
     }
 
-    const double reductionDb = 10.0 * std::log10 (power (delayedBleed.data(), delayedBleed.size())
-                                                  / power (residual.data(), residual.size()));
-    EXPECT_GE (reductionDb, 20.0);
-    EXPECT_GT (c.outputGain, 0.99f);
+    // Only the hits' tails teach it (each hit holds the adaptation as an own hit would), so it
+    // learns slowly, but it keeps what it learnt.
+    EXPECT_EQ (resets, 0);
+    EXPECT_GE (removedDb (out, bleed, hits, 8.0, 10.0), 1.0);
+    EXPECT_GE (removedDb (out, bleed, hits, 18.0, 20.0), 6.0);
+}
+
+struct LeadCase
+{
+    const char* name;
+    float gain; // of the estimate's main tap; the path's is 0.7
+    bool startsOver;
+};
+
+// After a quiet gap a hit reaches the reference a block before the microphone. An estimate that runs
+// slightly early then meets a silent microphone: that is no divergence. An estimate three times too
+// strong is still caught, on the block where the microphone answers.
+TEST (SatelliteCanceller, JudgesAHitOnceTheMicrophoneHasIt)
+{
+    const LeadCase cases[] = { { "slightly early", 0.7f, false }, { "three times too strong", 2.1f, true } };
+
+    for (const auto& lc : cases)
+    {
+        SCOPED_TRACE (lc.name);
+        const int length = 130 * block, hit = 100 * block + 100;
+        auto ref = whiteNoise (length, 0.2f, 13);
+        std::fill (ref.begin() + 20 * block, ref.begin() + hit, 0.0f);
+        const auto mic = throughTaps (ref, { { 200, 0.7f } });
+
+        SatelliteCanceller c;
+        prepareWithFixedWeights (c);
+        setTaps (c, { { 0, 0.1f }, { 200, 0.7f } });
+        run (c, mic, ref, 0, 100 * block);
+        ASSERT_FALSE (allZero (c.weights));
+        ASSERT_GT (c.outputGain, 0.8f);
+
+        setTaps (c, { { 0, 0.1f }, { 200, lc.gain } });
+        run (c, mic, ref, 100 * block, 101 * block);
+        EXPECT_FALSE (allZero (c.weights)) << "the microphone has not had the hit yet";
+        run (c, mic, ref, 101 * block, 102 * block);
+        EXPECT_EQ (allZero (c.weights), lc.startsOver);
+
+        if (! lc.startsOver)
+        {
+            run (c, mic, ref, 102 * block);
+            EXPECT_FALSE (allZero (c.weights));
+            EXPECT_GT (c.outputGain, 0.8f);
+        }
+    }
 }
 
 // A known response placed in the weights must give exactly that bleed as the estimate, wherever the
@@ -136,11 +293,7 @@ TEST (SatelliteCanceller, WeightsActAsTapsOfTheirPartition)
     {
         SCOPED_TRACE (delay);
         SatelliteCanceller c;
-        c.prepare (rate);
-        c.amount = 1.0f;
-        c.stepSize = 0.0f;
-        c.leak = 1.0f;
-        c.holdOnOnsets = false;
+        prepareWithFixedWeights (c);
         setSingleTap (c, delay, 0.5f);
 
         const int length = 24 * block;
@@ -260,6 +413,36 @@ TEST (SatelliteCanceller, NonFiniteReferenceCountsAsSilence)
     // The burst was silence, not a failure: what was learnt survives it and keeps cancelling.
     const size_t from = (size_t) (burst + burstLength + 4 * block), to = from + 20 * block;
     EXPECT_LT (power (out.data() + from, to - from), 0.01 * power (mic.data() + from - block, to - from));
+}
+
+// A broken microphone sample that passed while amount was 0 stays out of the next block's coherence,
+// so switching back on neither poisons nor resets what was learnt.
+TEST (SatelliteCanceller, BrokenMicrophoneSampleWhilePassingLeavesNoTrace)
+{
+    const int length = 60 * block;
+    const auto ref = whiteNoise (length, 0.2f, 9);
+    auto mic = throughTaps (ref, { { 60, 0.5f } });
+    const auto local = whiteNoise (length, 0.02f, 12);
+    for (size_t n = 0; n < mic.size(); ++n)
+        mic[n] += local[n];
+    mic[(size_t) (30 * block + 200)] = std::numeric_limits<float>::quiet_NaN();
+
+    SatelliteCanceller c;
+    c.prepare (rate);
+    c.amount = 1.0f;
+    c.holdOnOnsets = false;
+    setSingleTap (c, 60, 0.5f);
+    run (c, mic, ref, 0, 30 * block);
+    c.amount = 0.0f;
+    run (c, mic, ref, 30 * block, 31 * block);
+    c.amount = 1.0f;
+    const auto out = run (c, mic, ref, 31 * block);
+
+    EXPECT_TRUE (allFinite (c.weights));
+    EXPECT_FALSE (allZero (c.weights));
+    EXPECT_GT (c.outputGain, 0.9f);
+    const size_t from = 40 * block, to = (size_t) length;
+    EXPECT_LT (power (out.data() + from, to - from), 0.05 * power (mic.data() + from - block, to - from));
 }
 
 TEST (SatelliteCanceller, BrokenEstimateOutputsDelayedInputAndStartsOver)

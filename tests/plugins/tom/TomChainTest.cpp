@@ -1,5 +1,9 @@
 #include "plugins/tom/TomProcessor.h"
 
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TimelinePlayHead.h"
+#include "tests/support/ProcessorState.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,42 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-// Counts heap allocations made by the test's own thread while counting is on (the framework's
-// buffers take memory with malloc, not new, so malloc itself is watched).
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationCount { 0 };
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-
-void* malloc (size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    if (countAllocations)
-        ++allocationCount;
-    return __libc_realloc (p, size);
-}
-}
 
 namespace
 {
@@ -147,20 +115,8 @@ protected:
         return true;
     }
 
-    juce::ValueTree savedState()
-    {
-        juce::MemoryBlock block;
-        tom->getStateInformation (block);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    }
-
-    void loadState (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
-        tom->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    juce::ValueTree savedState() { return processorstate::saved (*tom); }
+    void loadState (const juce::ValueTree& tree) { processorstate::load (*tom, tree); }
 
     static void setStored (juce::ValueTree& tree, const char* id, const juce::var& value)
     {
@@ -465,17 +421,7 @@ TEST_F (TomChain, BypassGivesTheInputAtTheLatencyWhateverTheHostBlock)
 // published at its own place in it, bypassed or not.
 TEST_F (TomChain, LongHostBlocksPublishEachSubBlockAtItsOwnTimelinePosition)
 {
-    struct FixedPlayHead : juce::AudioPlayHead
-    {
-        int64_t time = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (time);
-            return info;
-        }
-    } playHead;
+    TimelinePlayHead playHead;
 
     for (bool bypassed : { false, true })
     {
@@ -553,12 +499,10 @@ TEST_F (TomChain, ProcessingAllocatesNothingEvenForLongHostBlocks)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, hit.data() + 3000 * round, 3000);
 
-        allocationCount = 0;
-        countAllocations = true;
+        allocations::startCounting();
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, round % 2 == 0 ? 3000 : 200);
         tom->processBlock (block, midi);
-        countAllocations = false;
-        EXPECT_EQ (allocationCount.load(), 0) << "round " << round;
+        EXPECT_EQ (allocations::stopCounting(), 0) << "round " << round;
     }
 }
 

@@ -3,6 +3,7 @@
 // tom's channel, the snare hub and a satellite transmitter, each at the host's timeline.
 
 #include "tests/host/BundleHost.h"
+#include "tests/host/BundleTestSupport.h"
 #include "tests/host/BundlePaths.h"
 
 #include "engine/link/LinkSegment.h"
@@ -24,68 +25,9 @@ constexpr int readDelay = 1024; // every reader's read-behind: max (1024, prepar
 // Host blocks of changing length, each at most the prepared size.
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
-// A snare-like track: a quiet noise bed, then sparse hits (a burst of noise over a 190 Hz body,
-// decaying in a few tens of milliseconds) at uneven spacings.
-std::vector<float> snareTrack (int numSamples, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-
-    for (auto& sample : x)
-        sample = 0.002f * (2.0f * random.nextFloat() - 1.0f);
-
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-
-    for (int hit = (int) (0.5 * sampleRate); hit < numSamples; hit += spacings[k++ % 3])
-    {
-        const float level = 0.4f + 0.4f * random.nextFloat();
-
-        for (int i = 0; i < 4800 && hit + i < numSamples; ++i)
-        {
-            const auto t = (float) i / (float) sampleRate;
-            const auto body = std::sin (2.0f * juce::MathConstants<float>::pi * 190.0f * t);
-            const auto wires = 2.0f * random.nextFloat() - 1.0f;
-            x[(size_t) (hit + i)] += level * std::exp (-t / 0.03f) * (0.5f * wires + 0.5f * body);
-        }
-    }
-
-    return x;
-}
-
-std::vector<float> noise (int numSamples, int seed, float amplitude)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-
-    for (auto& sample : x)
-        sample = amplitude * (2.0f * random.nextFloat() - 1.0f);
-
-    return x;
-}
-
-// The delay (within lo..hi) at which out best matches in, over out[from..to).
-int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi)
-{
-    int best = lo;
-    double bestSum = -1.0e300;
-
-    for (int d = lo; d <= hi; ++d)
-    {
-        double sum = 0.0;
-
-        for (int i = std::max (from, d); i < to; ++i)
-            sum += (double) out[i] * (double) in[i - d];
-
-        if (sum > bestSum)
-        {
-            bestSum = sum;
-            best = d;
-        }
-    }
-
-    return best;
-}
+using bundletest::bestDelay;
+using bundletest::noise;
+using bundletest::snareTrack;
 } // namespace
 
 class TomLink : public ::testing::Test
@@ -110,9 +52,7 @@ protected:
         // The bundle mapped the same object as this process.
         EXPECT_GE (linkLayout().header.attachCount.load(), 2);
 
-        static juce::int64 nextStart = 7'000'000;
-        timelineStart = nextStart;
-        nextStart += 10'000'000;
+        timelineStart = bundletest::freshTimelineStretch();
     }
 
     void TearDown() override { tom.reset(); }
@@ -122,46 +62,16 @@ protected:
         ASSERT_TRUE (tom->setParameter (id, normalisedValue)) << id;
     }
 
-    // Runs the buffer through the tom in host blocks at the host's timeline. The test's own
-    // parties act on every block: before (as plug-ins the host runs earlier) and after it (as
-    // plug-ins it runs later), at the block's position pos and its place start in the buffer.
-    using Party = std::function<void (juce::int64 pos, int start, int length)>;
+    // The buffer through the tom in the test's host blocks; the parties as bundletest::play has them.
+    using Party = bundletest::Party;
 
     void play (juce::AudioBuffer<float>& buffer, const Party& before, const Party& after, int from = 0,
                int to = -1)
     {
-        to = to < 0 ? buffer.getNumSamples() : to;
-        size_t next = 0;
-
-        for (int start = from; start < to;)
-        {
-            const int length = std::min (hostBlocks[next++ % hostBlocks.size()], to - start);
-            const auto pos = tom->getTimelinePosition();
-
-            if (before)
-                before (pos, start, length);
-
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            tom->processBlock (view);
-
-            if (after)
-                after (pos, start, length);
-
-            start += length;
-        }
+        bundletest::play (*tom, buffer, hostBlocks, before, after, from, to);
     }
 
-    // A property the tom wrote into its saved state; void when absent.
-    juce::var savedProperty (const char* name)
-    {
-        const auto chunk = BundleHost::pluginChunkOf (tom->saveState());
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-        if (xml == nullptr || ! xml->hasAttribute (name))
-            return {};
-
-        return xml->getStringAttribute (name);
-    }
+    juce::var savedProperty (const char* name) { return bundletest::savedProperty (*tom, name); }
 
     std::unique_ptr<BundleHost> tom;
     juce::int64 timelineStart = 0;

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "editor-kit/EditorKit.h"
+#include "plugins/frame/DrumProcessor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SyncEngine;
+
+// One module panel of an editor page (or of the SUPER EASY view's bottom row).
+struct PanelDef
+{
+    int page = 1; // 1 first row, 2 second row, anything else the DEEP row
+    juce::String title;
+    juce::Colour colour; // the panel's and its knobs'
+    juce::String onParam;
+    std::vector<ParamDef> knobs;
+    juce::String choiceParam;
+};
+
+// One reduction bar under the meter. The value is in dB; fullScaleDb is the value that fills the
+// bar, and its sign says which way the value moves away from 0 (a gate's gain goes negative, a
+// reported depth positive). Within 0.05 dB of 0 the bar shows only its track.
+struct HeaderBar
+{
+    juce::Colour colour;
+    float fullScaleDb = -40.0f;
+    float repaintStepDb = 0.1f; // a smaller change is not worth a repaint
+    std::function<float()> source;
+};
+
+// The strip of one or two bars under the meter, its label left of it and the link dots after a
+// second bar.
+struct HeaderStrip
+{
+    juce::String label;
+    int labelWidth = 38;
+    int repaintMargin = 60; // left and right of the strip: covers the label and the dots
+    std::vector<HeaderBar> bars;
+    std::vector<std::function<bool()>> dots;
+};
+
+// What one plug-in's channel editor shows; the frame does the rest.
+struct ChannelEditorDef
+{
+    juce::String title; // the header's, e.g. "TOM CHANNEL"
+    juce::Point<int> normalSize, deepSize, easySize { 1356, 468 };
+    std::vector<PanelDef> panels;      // in creation order
+    std::vector<Vaikutus> hoverRules;  // over all pages
+    const HelpTexts* help = nullptr;
+    easy::Maaritys easyView;
+    std::vector<PanelDef> easyPanels;  // the SUPER EASY view's bottom row
+    HeaderStrip strip;
+    juce::String satelliteLabel;       // "RX" or "TX"; empty: no satellite lamp
+    std::function<int32_t()> satelliteSlot;
+    const SyncEngine* sync = nullptr;  // null: no sync lamp
+};
+
+// The editor frame of the suite's channel plug-ins: a header with title, input status, level meter
+// and its OUT/IN switch, BYPASS, SUPER EASY and DEEP, the link lamps and the reduction bars; two
+// rows of module panels with a third DEEP row; and the SUPER EASY view. Everything sits on one
+// canvas at the view's base size, scaled as a whole to the window. An editor hands it its
+// ChannelEditorDef.
+class ChannelEditor : public KitEditor, private juce::Timer
+{
+public:
+    using Page = std::vector<std::unique_ptr<Module>>;
+    enum class View { normal, deep, easy };
+
+    ChannelEditor (DrumProcessor& processor, ChannelEditorDef def);
+    ~ChannelEditor() override;
+
+    void resized() override;
+    void timerCallback() override;
+
+    // Builds a panel on the canvas and files it under its page.
+    Module& addModule (int page, const juce::String& title, juce::Colour colour, juce::StringRef onParam,
+                       const std::vector<ParamDef>& knobs, juce::StringRef choiceParam);
+
+    // Places every child of the canvas in base coordinates.
+    virtual void layoutHeader();
+    void paintHeader (juce::Graphics& g);
+
+    // Between the SUPER EASY view and the normal view (whose DEEP row follows deepButton).
+    void setEasyView (bool easy);
+    void showView (View view);
+    View currentView() const;
+
+    // Base size, resize limits, aspect and window size of the current view at the current zoom.
+    void updateSize();
+
+    // The zoom stored with the project; a value that is no finite number reads as 1.
+    float storedScale() const;
+
+    // The input status of a held peak: -1 none, 0 "IN LOW", 1 "IN OK", 2 "IN HOT".
+    static int32_t inputStatusOf (float heldPeak) noexcept;
+    // How much of a bar of width w a value fills; 0 shows the track only.
+    static float barFill (const HeaderBar& bar, float valueDb, float width) noexcept;
+
+    // Header geometry in canvas coordinates, as painted.
+    juce::Rectangle<int> statusBox() const;
+    juce::Rectangle<float> stripBox() const;
+    juce::Rectangle<float> barBox (size_t index) const;
+
+    DrumProcessor& processor;
+    look::Modern lookAndFeel;
+    Kangas canvas;
+    juce::TooltipWindow tooltipWindow { this, 600 };
+    juce::ToggleButton bypassButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    int32_t baseWidth = 0, baseHeight = 0;
+    float inputHold = 0.0f;
+    int32_t holdTicks = 0;
+    int32_t inputStatus = -1;
+    VuMeter meter;
+    Page page1, page2, deepPage;
+    juce::ToggleButton deepButton, meterSourceButton, easyButton;
+    std::unique_ptr<easy::Nakyma> easyView;
+    std::unique_ptr<SatelliteLamp> satelliteLamp;
+    std::unique_ptr<SyncLamp> syncLamp;
+    Vaikutukset vaikutukset;
+    std::vector<float> shownBars; // the bar values at their last repaint
+    std::vector<bool> shownDots;
+
+    juce::String title;
+    juce::Point<int> normalSize, deepSize, easySize;
+    HeaderStrip strip;
+
+private:
+    void meterSourceClicked();
+    juce::Rectangle<int> buttonUnion() const;
+
+    bool sizing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelEditor)
+};

@@ -1,0 +1,261 @@
+#include "plugins/kick/ClickPaths.h"
+
+#include "engine/dsp/Keepers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kick
+{
+namespace
+{
+double limitedTo (double f, double limit) noexcept
+{
+    return std::min (limit, f);
+}
+} // namespace
+
+//==============================================================================
+void BandOnset::prepareOnset (double fs) noexcept
+{
+    keyHighPass.setHighPass (fs, (float) limitedTo (1500.0, 0.4 * fs), 0.7071f);
+    onset.setTimes (fs, 0.006, 0.060);
+    onset.historyMode = true;
+    onset.clearState();
+}
+
+float BandOnset::detectOnset (const float* const* channels, int numChannels, int i) noexcept
+{
+    const float level = detector.peakOf (channels, numChannels, i);
+    return onset.process (level, keyHighPass.peakOf (channels, numChannels, i));
+}
+
+//==============================================================================
+void BentBurst::setHitBand (double f, float q) noexcept
+{
+    const double band = ! (f >= 30.0) ? 30.0 : limitedTo (f, 0.4 * fs);
+    detector.setBandPass (fs, (float) band, q);
+}
+
+void BentBurst::prepareBurst (double sampleRate, float burstAttackS, float burstDecayS, float curveBias) noexcept
+{
+    fs = sampleRate;
+    oversampler[0].prepare (fs);
+    oversampler[1].prepare (fs);
+    prepareOnset (fs);
+    burstAttack = 1.0f - onePoleCoefficient (burstAttackS, fs);
+    burstDecay = onePoleCoefficient (burstDecayS, fs);
+    dc.prepare (fs, 20.0);
+    bias = curveBias;
+    tanhOffset = std::tanh (curveBias);
+    inAttack = 0.0f;
+    inRelease = onePoleCoefficient (2.5, fs);
+}
+
+void BentBurst::clearBurstState() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        adaa[c] = { bias, logCosh (bias) };
+        oversampler[c].reset();
+    }
+    onset.clearState();
+    clearBurst();
+    dc.reset();
+    levelBoost = 1.0f;
+    inEnv = restingLevel;
+}
+
+void BentBurst::detect (const float* const* channels, int numChannels, int i) noexcept
+{
+    const float s = detectOnset (channels, numChannels, i);
+
+    // The recent input level, this sample included, sets a hit's soft-hit compensation.
+    float p = 0.0f;
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+        p = std::max (p, std::abs (channels[c][i]));
+    inEnv = (inEnv - p) * (p > inEnv ? inAttack : inRelease) + p;
+
+    if (! (s > 0.0f))
+        return;
+
+    levelBoost = inEnv >= softBelow ? 1.0f : std::min (16.0f, softBelow / std::max (softestLevel, inEnv));
+    startBurst (s * std::clamp (levelBoost * onset.peak, 0.0f, 1.5f));
+}
+
+float BentBurst::bend (int channel, float source) noexcept
+{
+    auto& state = adaa[channel];
+    const float u = oversampler[channel].process (source, [this, &state] (float s) noexcept
+    {
+        return adaaTanhStep (state, s + bias) - tanhOffset;
+    });
+    return dc.process (channel, u);
+}
+
+//==============================================================================
+void ClickGenerator::prepare (double sampleRate, double hitFreq) noexcept
+{
+    fs = sampleRate;
+    for (auto* f : { &fromHighPass, &shelf, &toneHighPass, &tonePeak, &airLowPass, &detector, &keyHighPass })
+        f->reset();
+
+    BentBurst::setHitBand (hitFreq, 0.7f);
+    shelf.setHighShelf (fs, (float) limitedTo (700.0, 0.4 * fs), 0.7f, 2.818383f);
+    airLowPass.setLowPass (fs, (float) limitedTo (12000.0, 0.45 * fs), 0.7071f);
+    setFrom (fromFreq);
+    setTone (toneFreq);
+    prepareBurst (fs, 0.0003f, 0.0135f, 0.3f);
+    reset();
+}
+
+void ClickGenerator::setTone (double f) noexcept
+{
+    toneFreq = std::clamp (f, 600.0, 6000.0);
+    tonePeak.setPeak (fs, (float) limitedTo (toneFreq, 0.4 * fs), 0.6f, 2.5118864f);
+    toneHighPass.setHighPass (fs, (float) limitedTo (0.25 * toneFreq, 0.4 * fs), 0.7071f);
+}
+
+void ClickGenerator::setFrom (double f) noexcept
+{
+    fromFreq = std::clamp (f, 60.0, 600.0);
+    fromHighPass.setHighPass (fs, (float) limitedTo (fromFreq, 0.4 * fs), 0.7071f);
+}
+
+void ClickGenerator::render (float* const* channels, int numChannels, int i) noexcept
+{
+    advanceBurst();
+    numChannels = std::min (numChannels, 2);
+
+    // The source filters follow the signal on every rendered sample, burst or not.
+    float source[2] {};
+    for (int c = 0; c < numChannels; ++c)
+        source[c] = shelf.processSample (c, fromHighPass.processSample (c, channels[c][i]));
+
+    float g = burstEnvelope * hitStrength * clickLevel;
+    if (g < 1.0e-6f)
+        return;
+
+    g /= levelBoost;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float d = bend (c, drive * levelBoost * source[c]);
+        channels[c][i] += airLowPass.processSample (c, tonePeak.processSample (c, toneHighPass.processSample (c, d))) * g;
+    }
+}
+
+void ClickGenerator::reset() noexcept
+{
+    for (auto* f : { &fromHighPass, &shelf, &toneHighPass, &tonePeak, &airLowPass, &detector, &keyHighPass })
+        f->reset();
+    clearBurstState();
+}
+
+void ClickGenerator::flushDenormals() noexcept
+{
+    flushAll (fromHighPass, shelf, toneHighPass, tonePeak, airLowPass, detector, keyHighPass);
+}
+
+//==============================================================================
+void DetectorBank::prepare (double sampleRate, double hitFreq) noexcept
+{
+    fs = sampleRate;
+    for (auto* f : { &highPass, &peak, &lowPass, &detector, &keyHighPass })
+        f->reset();
+
+    setHitBand (hitFreq);
+    highPass.setHighPass (fs, (float) limitedTo (120.0, 0.4 * fs), 0.7071f);
+    peak.setPeak (fs, (float) limitedTo (500.0, 0.4 * fs), 0.7f, 3.981072f);
+    lowPass.setLowPass (fs, (float) limitedTo (2500.0, 0.45 * fs), 0.7071f);
+    prepareBurst (fs, 0.0005f, 0.018f, 0.25f);
+    reset();
+}
+
+void DetectorBank::render (float* const* channels, int numChannels, int i) noexcept
+{
+    advanceBurst();
+    numChannels = std::min (numChannels, 2);
+
+    float source[2] {};
+    for (int c = 0; c < numChannels; ++c)
+        source[c] = lowPass.processSample (c, peak.processSample (c, highPass.processSample (c, channels[c][i])));
+
+    float g = burstEnvelope * hitStrength * knockGain;
+    if (g < 1.0e-6f || numChannels <= 0)
+        return;
+
+    g /= levelBoost;
+    for (int c = 0; c < numChannels; ++c)
+        channels[c][i] += bend (c, drive * levelBoost * source[c]) * g;
+}
+
+void DetectorBank::reset() noexcept
+{
+    for (auto* f : { &highPass, &peak, &lowPass, &detector, &keyHighPass })
+        f->reset();
+    clearBurstState();
+}
+
+void DetectorBank::flushDenormals() noexcept
+{
+    flushAll (highPass, peak, lowPass, detector, keyHighPass);
+}
+
+//==============================================================================
+void SnapBurst::prepare (double sampleRate) noexcept
+{
+    fs = sampleRate;
+    detector.setBandPass (fs, 150.0f, 0.45f);
+    setNoiseBand (3500.0f, 1.0f);
+    prepareOnset (fs);
+    burstDecay = onePoleCoefficient (0.0099, fs);
+    burstAttack = 1.0f - onePoleCoefficient (0.0003, fs);
+    reset();
+}
+
+void SnapBurst::setNoiseBand (float f, float q) noexcept
+{
+    noiseBand.setBandPass (fs, f < 500.0f ? 500.0f : (float) limitedTo (f, 0.4 * fs), q);
+}
+
+void SnapBurst::detect (const float* const* channels, int numChannels, int i) noexcept
+{
+    const float s = detectOnset (channels, numChannels, i);
+    if (s > 0.0f)
+        startBurst (hitSize (onset, s));
+}
+
+void SnapBurst::render (float* const* channels, int numChannels, int i) noexcept
+{
+    advanceBurst();
+    if (snapLevel <= 0.0f || burstEnvelope < 1.0e-5f)
+        return;
+
+    const float n = noiseBand.processSample (0, 2.0f * noise.nextFloat() - 1.0f);
+    const float v = n * burstEnvelope * hitStrength * snapLevel;
+    for (int c = 0; c < numChannels; ++c)
+        channels[c][i] += v;
+}
+
+void SnapBurst::reset() noexcept
+{
+    onset.clearState();
+    detector.reset();
+    noiseBand.reset();
+    keyHighPass.reset();
+    clearBurst();
+}
+
+//==============================================================================
+std::optional<double> clickDetectorFrequency()
+{
+    const char* value = std::getenv ("HALVO_CLICK_DET");
+    if (value == nullptr)
+        return std::nullopt;
+
+    const double f = juce::String::fromUTF8 (value).getDoubleValue();
+    return std::isfinite (f) ? f : 0.0;
+}
+
+} // namespace kick

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "engine/dsp/DcBlocker.h"
+#include "engine/dsp/Exciter.h"
+#include "engine/dsp/Filters.h"
+#include "engine/dsp/Oversampling.h"
+#include "engine/dsp/Saturation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <optional>
+
+// The kick's three hit-triggered attack layers: the click (its own body above "From", bent and
+// shaped around "Tone"), the knock (its 120 Hz to 2.5 kHz band, bent) and the snap (a band of
+// noise). Each listens to a band of the kick through an onset detector of its own; detection runs
+// on every sample, rendering only while the layers are switched on.
+namespace kick
+{
+
+// The size of a hit whose hold ended with strength s: the strength times the hit's peak.
+inline float hitSize (const OnsetDetector& onset, float s) noexcept
+{
+    return s * std::clamp (onset.peak, 0.0f, 1.5f);
+}
+
+// The decaying envelope of one layer's burst: restarted by each hit, advanced while rendering.
+struct HitBurst
+{
+    float burstEnvelope = 0.0f;
+    float burstTarget = 0.0f;   // decays by burstDecay per sample; the envelope approaches it
+    float burstDecay = 0.0f;    // the owner's update sets it from "clickTight"
+    float burstAttack = 0.0f;
+    float hitStrength = 0.0f;   // size of the current burst
+
+    void startBurst (float strength) noexcept
+    {
+        hitStrength = strength;
+        burstEnvelope = 0.0f;
+        burstTarget = 1.0f;
+    }
+
+    float advanceBurst() noexcept
+    {
+        burstEnvelope = burstEnvelope + (burstTarget - burstEnvelope) * burstAttack;
+        burstTarget = burstTarget * burstDecay;
+        return burstEnvelope;
+    }
+
+    void clearBurst() noexcept { hitStrength = burstEnvelope = burstTarget = 0.0f; }
+};
+
+// Hit detection on a low band of the kick, keyed by its 1.5 kHz beater band.
+struct BandOnset
+{
+    StereoBiquad detector;
+    StereoBiquad keyHighPass;
+    OnsetDetector onset;
+
+    // The detector times every layer uses; the key high-pass at 1.5 kHz (at most 0.4 fs).
+    void prepareOnset (double fs) noexcept;
+
+    // The onset's strength when a hit's hold ends on sample i, else -1. The "blast" switch sets
+    // onset.keyed, so a beater attack may start a new hit within the refractory time.
+    float detectOnset (const float* const* channels, int numChannels, int i) noexcept;
+};
+
+// What the click and the knock share: a biased tanh of their band, oversampled, after a soft-hit
+// compensation that drives quiet hits harder into the curve and turns them down by as much, so a
+// burst sounds the same however hard the kick was played.
+struct BentBurst : BandOnset, HitBurst
+{
+    AdaaState adaa[2];
+    Oversampler2x oversampler[2];
+    float inAttack = 0.0f;
+    float inRelease = 0.0f;
+    float inEnv = 0.0f;         // linear peak of the unfiltered input
+    DcBlocker dc;
+    float bias = 0.0f;
+    float tanhOffset = 0.0f;    // the curve at rest, taken off so silence stays silent
+    float drive = 1.0f;         // linear gain into the curve
+    float levelBoost = 1.0f;    // 1 .. 16
+    double fs = 48000.0;
+
+    static constexpr float restingLevel = 0.35566f;    // -9 dBFS
+    static constexpr float softBelow = 0.17783f;       // -15 dBFS
+    static constexpr float softestLevel = 0.011114375f;
+
+    // The band-pass that finds hits: 30 Hz at the least (a NaN too), at most 0.4 fs.
+    void setHitBand (double f, float q) noexcept;
+
+    // Once per sample, whatever the layer switch says.
+    void detect (const float* const* channels, int numChannels, int i) noexcept;
+
+    // The curve for one channel's source sample, DC blocked.
+    float bend (int channel, float source) noexcept;
+
+    // From the owners' prepare: onset, oversamplers, burst and input-envelope times, the curve
+    // bias. The owner clears the state afterwards.
+    void prepareBurst (double sampleRate, float burstAttackS, float burstDecayS, float curveBias) noexcept;
+    void clearBurstState() noexcept;
+};
+
+// The click: on each hit, the kick's own signal above "From", lifted in its highs, bent, and
+// shaped around "Tone".
+struct ClickGenerator : BentBurst
+{
+    StereoBiquad fromHighPass;
+    StereoBiquad shelf;
+    StereoBiquad toneHighPass;
+    StereoBiquad tonePeak;
+    StereoBiquad airLowPass;
+    float clickLevel = 0.0f;    // the owner's update sets it from "click"
+    double fromFreq = 200.0;
+    double toneFreq = 2500.0;
+
+    ClickGenerator() { drive = 100.0f; }
+
+    // A new rate keeps the last Tone and From.
+    void prepare (double sampleRate, double hitFreq) noexcept;
+    void setHitBand (double f) noexcept { BentBurst::setHitBand (f, 0.45f); }
+    void setTone (double f) noexcept;  // 600 .. 6000 Hz
+    void setFrom (double f) noexcept;  // 60 .. 600 Hz
+
+    // Adds the click to sample i, while the click layers are on.
+    void render (float* const* channels, int numChannels, int i) noexcept;
+
+    void reset() noexcept;
+    void flushDenormals() noexcept;
+};
+
+// The knock: on each hit, the kick's 120 Hz to 2.5 kHz band with a 500 Hz lift, bent.
+struct DetectorBank : BentBurst
+{
+    StereoBiquad highPass;
+    StereoBiquad peak;
+    StereoBiquad lowPass;
+    float knockGain = 0.0f;     // the owner's update sets it from "knock"
+
+    DetectorBank() { drive = 16.0f; }
+
+    void prepare (double sampleRate, double hitFreq) noexcept;
+    void setHitBand (double f) noexcept { BentBurst::setHitBand (f, 0.45f); }
+
+    void render (float* const* channels, int numChannels, int i) noexcept;
+
+    void reset() noexcept;
+    void flushDenormals() noexcept;
+};
+
+// The snap: on each hit, one mono burst of band-passed noise on every channel.
+struct SnapBurst : BandOnset, HitBurst
+{
+    StereoBiquad noiseBand;     // channel 0 only
+    juce::Random noise { 20260912 };   // never reseeded: the sequence runs on across prepare and reset
+    float snapLevel = 0.0f;     // the owner's update sets it from "snap"
+    double fs = 44100.0;
+
+    void prepare (double sampleRate) noexcept;
+    void setNoiseBand (float f, float q) noexcept;  // at least 500 Hz, at most 0.4 fs
+
+    void detect (const float* const* channels, int numChannels, int i) noexcept;
+
+    // With no level or no burst the noise does not advance, so it runs on where it stopped.
+    void render (float* const* channels, int numChannels, int i) noexcept;
+
+    void reset() noexcept;
+    void flushDenormals() noexcept { flushAll (detector, noiseBand); }
+};
+
+// HALVO_CLICK_DET: the click and knock hit band in Hz, for tuning by ear. Text that is no
+// number gives 0 (the band's 30 Hz floor then applies); unset gives nothing.
+std::optional<double> clickDetectorFrequency();
+
+} // namespace kick

@@ -1,0 +1,229 @@
+#include "plugins/kick/KickProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+void KickProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
+{
+    const int n = block.getNumSamples();
+    updateParameters();
+
+    SubBlock s {};
+    s.eqOn = isOn (values.eqOn);
+    s.gateOn = isOn (values.gateOn);
+    s.dynOn = isOn (values.dynOn);
+    s.transOn = isOn (values.transOn);
+    s.revOn = isOn (values.revOn);
+    s.limOn = isOn (values.limOn);
+    s.texOn = isOn (values.texOn);
+    s.clickOn = isOn (values.clickOn);
+    s.ameOn = isOn (values.ameOn);
+    s.blast = isOn (values.blast);
+    s.satOn = isOn (values.satOn);
+    s.wet = s.limOn ? 0.01f * read (values.mix) : 1.0f;
+    s.roomLevel = 0.01f * read (values.revVolume);
+    s.width = 0.01f * read (values.nasa);
+    s.slam = 0.01f * read (values.slam);
+
+    // In blast a fresh beater attack may start a new hit within the detectors' refractory time.
+    click.onset.keyed = knockPath.onset.keyed = snap.onset.keyed = s.blast;
+
+    // The kick's own signal goes out on channel 1 in every sub-block.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
+    float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
+
+    // The hub's signal, read the duck's lookahead ahead of where the main signal is in the duck.
+    snareReadOk = readChannel (0, pos + snareDuck.lookahead - getChainDelay(), snareBlock.data(), n, snareRead, sampleRate);
+
+    receiver.receive (s.satOn, read (values.satSlot), read (values.satAmount), pos, n);
+
+    runMainChain (ch, N, n, pos, s);
+    runRoomAndOutput (ch, N, n, s);
+
+    receiver.monitor (block, (int) read (values.satListen), s.satOn, N, n);
+    publishOutput (ch, N, n, pos);
+
+    flushAll (subShelf, thumpBell, texasCut[0], texasCut[1], texasCut[2], texasCut[3], texasCut[4], texasShelf,
+              channelShelf, channelPeak, snap, room, roomHighPass, america, click, knockPath, snareDuck);
+
+    meterOutput (block, N, n);
+}
+
+void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, const SubBlock& s) noexcept
+{
+    const int64_t chainDelay = getChainDelay();
+    float* dry[2] = { dryTap.getWritePointer (0), dryTap.getWritePointer (1) };
+
+    for (int k = 0; k < n; ++k)
+    {
+        snareDuck.logKickHit (ch, N, k, pos + k);
+
+        // Bleed removal, then the lag correction towards the hub.
+        for (int c = 0; c < N; ++c)
+            ch[c][k] = sync.alignDelay[c].processSample (receiver.clean (c, k, ch[c][k]));
+
+        // The detectors hear each hit a lookahead before the main path below does.
+        click.detect (ch, N, k);
+        knockPath.detect (ch, N, k);
+        snap.detect (ch, N, k);
+        if (s.blast)
+            blastDetector.detect (ch, N, k);
+
+        float key = 0.0f;
+        for (int c = 0; c < N; ++c)
+        {
+            ch[c][k] = gateLookahead[c].push (ch[c][k]);
+            dry[c][k] = ch[c][k];
+            key = std::max (key, std::abs (ch[c][k]));
+        }
+
+        if (s.gateOn)
+        {
+            gate.process (ch, N, k, key);
+        }
+        else
+        {
+            // Only the detectors move, so the gate starts from the right state when switched on.
+            gate.fastEnv = dynamics::follow (gate.fastEnv, key, gate.fastAttack, gate.fastRelease);
+            gate.slowEnv = dynamics::follow (gate.slowEnv, key, gate.slowAttack, gate.slowRelease);
+        }
+
+        bleedDucker.process (ch, N, k);
+
+        if (s.eqOn)
+        {
+            float y[2] {};
+            const float low = lowKeeper.keep (ch, N, k, y, [this] (int c, float x)
+                                              { return thumpBell.processSample (c, subShelf.processSample (c, x)); });
+            for (int c = 0; c < N; ++c)
+                ch[c][k] = lowEqActive ? y[c] * low : y[c];
+
+            if (s.texOn)
+            {
+                const float g = texasKeeper.keep (ch, N, k, y, [this] (int c, float x)
+                {
+                    for (auto& cut : texasCut)
+                        x = cut.processSample (c, x);
+                    return texasShelf.processSample (c, x);
+                });
+                for (int c = 0; c < N; ++c)
+                    ch[c][k] = y[c] * g;
+            }
+        }
+
+        snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
+
+        if (! body.disabled)
+            body.process (ch, N, k);
+
+        if (s.clickOn)
+        {
+            click.render (ch, N, k);
+            knockPath.render (ch, N, k);
+            snap.render (ch, N, k);
+        }
+
+        if (s.dynOn)
+            comp.process (ch, N, k);
+
+        if (s.slam > 0.0f)
+            addSlam (slamComp, ch, N, k, s.slam);
+
+        if (s.transOn)
+            transient.process (ch, N, k);
+    }
+}
+
+void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubBlock& s) noexcept
+{
+    // The room and the chamber are fed from one 300 Hz high-passed send.
+    const float roomGain = 1.6f * juce::square (std::clamp (s.roomLevel, 0.0f, 1.0f));
+    const bool roomActive = s.revOn && roomGain > 0.0f;
+    if (roomActive)
+    {
+        for (int c = 0; c < N; ++c)
+        {
+            float* send = roomSend.getWritePointer (c);
+            float* chamberIn = chamberBuffer.getWritePointer (c);
+            for (int k = 0; k < n; ++k)
+                send[k] = chamberIn[k] = roomHighPass.processSample (c, ch[c][k]);
+        }
+        if (N == 1)
+            chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
+        chamber.process (chamberBuffer, n);
+    }
+
+    const float* send[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
+    const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
+    const float* dry[2] = { dryTap.getReadPointer (0), dryTap.getReadPointer (1) };
+    const bool americaOn = s.ameOn && s.eqOn;
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (roomActive)
+        {
+            float r[2] {};
+            float key = 0.0f;
+            for (int c = 0; c < N; ++c)
+            {
+                r[c] = room.process (c, send[c][k]) * 0.7f + chamberOut[c][k] * 0.3f;
+                key = std::max (key, std::abs (send[c][k]));
+            }
+            if (N == 2)
+                setStereoWidth (r[0], r[1], s.width);
+
+            // The room opens on the high-passed dry hits.
+            const float g = roomGain * (roomGate.enabled ? roomGate.step (key) : 1.0f);
+            for (int c = 0; c < N; ++c)
+                ch[c][k] += r[c] * g;
+        }
+
+        for (int c = 0; c < N; ++c)
+        {
+            float x = ch[c][k];
+            if (americaOn)
+                x = america.processSample (c, x);
+            if (s.eqOn)
+                x = channelPeak.processSample (c, channelShelf.processSample (c, x));
+            ch[c][k] = x;
+        }
+
+        if (s.blast)
+            blastDetector.applyCut (ch, N, k);
+
+        // The dry tap is in time with the processed signal: nothing after the tap delays it.
+        const float level = outputGain.getNextValue();
+        for (int c = 0; c < N; ++c)
+            ch[c][k] = ch[c][k] * level * s.wet + dry[c][k] * (1.0f - s.wet);
+
+        if (s.limOn)
+            limiter.process (ch, N, k);
+        else
+            limiter.processAtRest (ch, N, k);
+    }
+}
+
+// What leaves the plug-in, as the drum bus reads it: the average of the channels on channel 5,
+// while this instance holds the channel.
+void KickProcessor::publishOutput (const float* const* ch, int N, int n, int64_t pos) noexcept
+{
+    const bool held = claimChannel (outputChannel, kickChannelId);
+    kickChannelHeld.store (held ? 1 : 0, std::memory_order_relaxed);
+    if (! held)
+        return;
+
+    float* mono = bodyScratch.data();
+    float peak = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < N; ++c)
+            sum += ch[c][k];
+        mono[k] = sum / (float) std::max (1, N);
+        peak = std::max (peak, std::abs (mono[k]));
+    }
+    writeChannel (outputChannel, pos, mono, n, peak);
+}

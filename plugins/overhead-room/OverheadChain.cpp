@@ -1,0 +1,283 @@
+#include "plugins/overhead-room/OverheadProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+void OverheadProcessor::setCenterTargets (bool active) noexcept
+{
+    const int d = centerBase;
+    int lag = 0;
+
+    if (! active)
+        centerAnalyser.state.store (virveli::SyncAnalyser::noReference, std::memory_order_relaxed);
+    else if (centerAnalyser.state.load (std::memory_order_relaxed) == virveli::SyncAnalyser::locked)
+        lag = std::clamp ((int) centerAnalyser.lag.load (std::memory_order_relaxed), -2 * d, 2 * d);
+
+    // The earlier side waits for the later one; the correction is split between the two sides.
+    const int half = lag / 2;
+    centerDelay[0].set (d - half, 1.0f);
+    centerDelay[1].set (d + (lag - half), 1.0f);
+}
+
+void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
+{
+    const int n = block.getNumSamples();
+    const int N = routeChannels (block);
+    if (N <= 0)
+        return;
+
+    updateParameters();
+
+    const bool eqOn = isOn (values.eqOn);
+    const bool dynOn = isOn (values.dynOn);
+    const bool misOn = isOn (values.misOn);
+    const bool ridgeOn = isOn (values.ridgeOn);
+    const bool ameOn = isOn (values.ameOn);
+    const bool gritOn = isOn (values.gritOn);
+    const bool duckOn = isOn (values.duckOn);
+    const bool transOn = isOn (values.transOn);
+    const bool satOn = isOn (values.satOn);
+    const bool limOn = isOn (values.limOn);
+    const float mix = limOn ? 0.01f * read (values.mix) : 1.0f;
+    const float slam = 0.01f * read (values.slam);
+    const float steep = std::clamp (0.01f * read (values.steep), 0.0f, 1.0f);
+    const float smashBlend = std::clamp (4.0f * slam, 0.0f, 1.0f);
+
+    applyGainRamp (block, inputGain);
+    meterInput (block, N, n);
+
+    float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
+
+    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
+    sync.process (isOn (values.syncOn), pos, n, ch, N);
+
+    transmitter.setSlotParameter (read (values.satSlot));
+    if (satOn)
+        transmitter.transmit (ch, N, n, pos, block.hasBeenCleared());
+
+    // The centring needs both sides; off, or on one channel, both wait the neutral delay.
+    const bool centerActive = isOn (values.centerOn) && N == 2;
+
+    // The keys are read 6 ms ahead of the own signal as it leaves the alignment.
+    bool snareRead = false, kickRead = false;
+    if (duckOn)
+    {
+        const int64_t keyPos = pos + duckOffset - sync.maxLag - readDelay;
+        snareRead = readChannel (0, keyPos, snareKey.data(), n, snareReadState, sampleRate);
+        kickRead = readChannel (1, keyPos, kickKey.data(), n, kickReadState, sampleRate);
+    }
+    if (! snareRead)
+        std::fill_n (snareKey.begin(), n, 0.0f);
+    snareLinked.store (snareRead, std::memory_order_relaxed);
+    kickLinked.store (kickRead, std::memory_order_relaxed);
+
+    setCenterTargets (centerActive);
+
+    float* dry[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
+    const float ownScale = 1.0f / (float) N;
+    const bool overheadGritOn = gritOn && overheadGrit.isActive();
+    const bool roomTubeOn = gritOn && roomTube.isActive();
+    const bool eqMis = eqOn && misOn;
+    const bool americaOn = eqOn && ameOn;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Input delay and hub alignment.
+        float own = 0.0f;
+        for (int c = 0; c < N; ++c)
+        {
+            const float d = inputDelay[c].push (ch[c][i]);
+            own += d;
+            ch[c][i] = sync.alignDelay[c].processSample (d);
+        }
+
+        const float snareGain = snareDuck.process (snareKey[(size_t) i]);
+
+        // Without a kick on the link the kick duck keys on this microphone's own kick band.
+        float kickKeySample = ownKickBand.processSample (0, own * ownScale);
+        if (kickRead)
+            kickKeySample = kickBand.processSample (0, kickKey[(size_t) i]);
+        const float kickGain = kickDuck.process (kickKeySample);
+
+        if (centerActive)
+        {
+            centerFeed[0][(size_t) i] = ch[0][i];
+            centerFeed[1][(size_t) i] = ch[1][i];
+        }
+
+        for (int c = 0; c < N; ++c)
+        {
+            ch[c][i] = centerDelay[c].processSample (ch[c][i]);
+            dry[c][i] = ch[c][i];
+        }
+
+        const float r = roleRamp.getNextValue();
+
+        if (r > 0.0f)
+            roomSend.process (ch, N, i, r);
+
+        if (eqOn)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float h1 = westStage1.processSample (c, ch[c][i]);
+                const float h2 = westStage2.processSample (c, h1);
+                ch[c][i] = h1 + steep * (h2 - h1);
+            }
+        }
+
+        rockiesBand.process (ch, N, i);
+        kansasBand.process (ch, N, i);
+
+        if (eqMis)
+        {
+            float v[2] {};
+            float pre = 0.0f, post = 0.0f;
+            for (int c = 0; c < N; ++c)
+            {
+                v[c] = mississippiPeak.processSample (c, valleyPeak.processSample (c, ch[c][i]));
+                pre = std::max (pre, std::abs (ch[c][i]));
+                post = std::max (post, std::abs (v[c]));
+            }
+            const float g = eqLevelKeeper.step (pre, post);
+            for (int c = 0; c < N; ++c)
+                ch[c][i] = g * v[c];
+        }
+
+        if (dynOn)
+        {
+            harshBand.process (ch, N, i);
+            washBand.process (ch, N, i);
+        }
+
+        if (eqOn)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                float x = ch[c][i];
+                if (ridgeOn)
+                    x = airShelf.processSample (c, blueRidgePeak.processSample (c, x));
+                ch[c][i] = eastStage2.processSample (c, eastStage1.processSample (c, x));
+            }
+        }
+
+        if (overheadGritOn && r < 1.0f)
+        {
+            if (r <= 0.0f)
+            {
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] = overheadGrit.processSample (c, ch[c][i]);
+            }
+            else
+            {
+                const float q[2] = { ch[0][i], ch[N - 1][i] };
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] += (1.0f - r) * (overheadGrit.processSample (c, q[c]) - ch[c][i]);
+            }
+        }
+
+        if (duckOn)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float s = snareGain * ch[c][i];
+                ch[c][i] = s - (1.0f - kickGain) * duckLowPass.processSample (c, s);
+            }
+        }
+
+        glueCompressor.process (ch, N, i);
+
+        // The Overhead Slam in parallel, against the Room smash.
+        const auto slamOnCopies = [&] (float (&o)[2])
+        {
+            float t[2] = { o[0], o[1] };
+            float* tp[2] = { &t[0], &t[1] };
+            slamCompressor.process (tp, N, 0);
+            for (int c = 0; c < N; ++c)
+                o[c] += 0.7f * slam * t[c];
+        };
+
+        if (r <= 0.0f)
+        {
+            if (slam > 0.0f)
+            {
+                float o[2] = { ch[0][i], ch[N - 1][i] };
+                slamOnCopies (o);
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] = o[c];
+            }
+        }
+        else
+        {
+            float o[2] = { ch[0][i], ch[N - 1][i] };
+            if (r < 1.0f && slam > 0.0f)
+                slamOnCopies (o);
+
+            const float gain = 1.0f + (smashCompressor.process (ch, N, i) - 1.0f) * smashBlend;
+            for (int c = 0; c < N; ++c)
+            {
+                float m = gain * ch[c][i];
+                if (roomTubeOn)
+                    m = roomTube.processSample (c, m);
+                ch[c][i] = r >= 1.0f ? m : o[c] + r * (m - o[c]);
+            }
+        }
+
+        if (transOn)
+            transient.process (ch, N, i);
+
+        if (americaOn)
+        {
+            for (int c = 0; c < N; ++c)
+            {
+                const float x = ch[c][i];
+                if (r <= 0.0f)
+                {
+                    ch[c][i] = americaBlock.processSample (c, x);
+                }
+                else
+                {
+                    const float b = tilt.processSample (c, x);
+                    if (r >= 1.0f)
+                    {
+                        ch[c][i] = b;
+                    }
+                    else
+                    {
+                        const float a = americaBlock.processSample (c, x);
+                        ch[c][i] = a + r * (b - a);
+                    }
+                }
+            }
+        }
+
+        monoLow.process (ch, N, i);
+
+        const float level = outputGain.getNextValue();
+        for (int c = 0; c < N; ++c)
+        {
+            float d = dry[c][i];
+            if (r > 0.0f && roomTubeOn)
+            {
+                const float gritted = dryGrit.process (c, d);
+                d = r >= 1.0f ? gritted : d + r * (gritted - d);
+            }
+            ch[c][i] = d * (1.0f - mix) + mix * (level * ch[c][i]);
+        }
+
+        if (limOn)
+            limiter.process (ch, N, i);
+        else
+            limiter.processAtRest (ch, N, i);
+    }
+
+    // The pairs go to the analyser's queue in one piece: what does not fit is dropped.
+    if (centerActive)
+        centerAnalyser.pushPairs (centerFeed[0].data(), centerFeed[1].data(), n);
+
+    flushAll (westStage1, westStage2, eastStage1, eastStage2, mississippiPeak, valleyPeak, blueRidgePeak, airShelf,
+              ownKickBand, kickBand, duckLowPass, rockiesBand, kansasBand, harshBand, washBand, glueCompressor,
+              americaBlock, monoLow, roomSend, smashCompressor, roomTube.lowPass, dryGrit, tilt);
+
+    meterOutput (block, N, n);
+}
