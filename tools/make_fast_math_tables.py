@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes engine/dsp/FastMathTables.cpp: the piecewise polynomials behind fastmath::logCosh.
+"""Writes engine/dsp/FastMathTables.cpp: the tables behind fastmath::logCosh and fastmath::gainToDb.
 
 g(a) = ln(1 + e^(-2a)) on 0 <= a < 18, in segments of 1/8, each a degree-9 polynomial in the offset
-from the segment's centre, fitted by Chebyshev interpolation at 60-digit precision. Needs mpmath.
+from the segment's centre, fitted by Chebyshev interpolation at 60-digit precision; and for
+c = 1 + i/128, i = 0..127, the pair 1/c, ln c. Needs mpmath.
 Run: python3 tools/make_fast_math_tables.py > engine/dsp/FastMathTables.cpp
 """
 import mpmath as mp
@@ -56,6 +57,12 @@ def main():
     for k in range(count):
         c = segment(k)
         print('    { ' + ', '.join(mp.nstr(x, 17, min_fixed=0, max_fixed=0) for x in c) + ' },')
+    print('};')
+    print()
+    print('const double logSteps[128][2] = {')
+    for i in range(128):
+        c = 1 + mp.mpf(i) / 128
+        print('    { %s, %s },' % (mp.nstr(1 / c, 17, min_fixed=0, max_fixed=0), mp.nstr(mp.log(c), 17, min_fixed=0, max_fixed=0)))
     print('};')
     print('} // namespace fastmath::detail')
 

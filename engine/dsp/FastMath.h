@@ -17,6 +17,9 @@ namespace detail
     // segment's centre (tools/make_fast_math_tables.py).
     extern const double logCoshTail[144][10];
 
+    // For c = 1 + i / 128: 1 / c and ln c.
+    extern const double logSteps[128][2];
+
     inline float fromBits (uint32_t bits) noexcept
     {
         float f;
@@ -79,7 +82,7 @@ inline float logCosh (float v) noexcept
 }
 
 // 20 log10 x, floored: x <= 0 (and NaN) give floorDb, as dynamics::toDb, and so does anything up to
-// 1e-30 (-600 dB, below every floor in use). log10 is evaluated in
+// 1e-30 (-600 dB, below every floor in use). log10 is evaluated (without a division) in
 // double and rounded to float, so the result is the library's for about 98 % of inputs and one
 // float step away otherwise. Worst relative error 1.1e-7 (the float roundings).
 inline float gainToDb (float x, float floorDb) noexcept
@@ -89,22 +92,16 @@ inline float gainToDb (float x, float floorDb) noexcept
     if (! (x < std::numeric_limits<float>::infinity()))
         return x;
 
-    // x = 2^e m with m in [sqrt 0.5, sqrt 2); ln m = 2 atanh t, t = (m - 1) / (m + 1), |t| < 0.172.
+    // x = 2^e m, m in [1, 2); m = c (1 + r) with c the table step below m, |r| < 1/128.
     const uint32_t bits = detail::toBits (x);
-    int e = (int) ((bits >> 23) & 0xffu) - 127;
-    double m = (double) detail::fromBits ((bits & 0x007fffffu) | 0x3f800000u);
-    if (m > 1.4142135623730951)
-    {
-        m *= 0.5;
-        ++e;
-    }
-    const double t = (m - 1.0) / (m + 1.0);
-    const double u = t * t;
-    const double u2 = u * u;
-    const double series = (1.0 + u * (1.0 / 3.0)) + u2 * ((1.0 / 5.0 + u * (1.0 / 7.0))
-                          + u2 * ((1.0 / 9.0 + u * (1.0 / 11.0)) + u2 * ((1.0 / 13.0 + u * (1.0 / 15.0))
-                          + u2 * (1.0 / 17.0 + u * (1.0 / 19.0)))));
-    const double ln = (double) e * 0.69314718055994531 + 2.0 * t * series;
+    const int e = (int) ((bits >> 23) & 0xffu) - 127;
+    const double m = (double) detail::fromBits ((bits & 0x007fffffu) | 0x3f800000u);
+    const double* step = detail::logSteps[(bits >> 16) & 0x7fu];
+    const double r = m * step[0] - 1.0;
+    const double r2 = r * r;
+    // ln (1 + r) to r^7: the next term stays below 2e-18.
+    const double p = (r + r2 * (-0.5 + r * (1.0 / 3.0))) + (r2 * r2) * ((-0.25 + r * 0.2) + r2 * (-1.0 / 6.0 + r * (1.0 / 7.0)));
+    const double ln = (double) e * 0.69314718055994531 + (step[1] + p);
     const float db = 20.0f * (float) (ln * 0.43429448190325182);
     return db > floorDb ? db : floorDb;
 }
