@@ -1,6 +1,7 @@
 #include "engine/dsp/PartitionedConvolution.h"
 #include "engine/dsp/RealFft.h"
 #include "engine/helpers/ProcessorHelpers.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -181,49 +182,6 @@ TEST (PartitionedConvolution, ReadResponseSoundsLikeTheFrameworkConvolution)
 }
 
 //==============================================================================
-// Heap use of the test's own thread while counting is on. Exported, so calls from shared
-// libraries (the FFT library above all, whose buffered plans allocate as they run) are seen too.
-namespace
-{
-thread_local bool countingAllocations = false;
-int allocations = 0;
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_memalign (size_t, size_t);
-
-__attribute__ ((visibility ("default"))) void* malloc (size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    return __libc_malloc (size);
-}
-
-__attribute__ ((visibility ("default"))) void* memalign (size_t alignment, size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    return __libc_memalign (alignment, size);
-}
-
-__attribute__ ((visibility ("default"))) int posix_memalign (void** p, size_t alignment, size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    *p = __libc_memalign (alignment, size);
-    return *p != nullptr ? 0 : 12;
-}
-
-__attribute__ ((visibility ("default"))) void* aligned_alloc (size_t alignment, size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    return __libc_memalign (alignment, size);
-}
-}
-
 TEST (RealFft, RoundTripsAndMatchesTheFrameworkTransformWithoutTakingMemory)
 {
     for (const int order : { 5, 9, 14 })
@@ -238,21 +196,20 @@ TEST (RealFft, RoundTripsAndMatchesTheFrameworkTransformWithoutTakingMemory)
         std::copy (x.begin(), x.end(), a.begin());
         std::copy (x.begin(), x.end(), b.begin());
 
-        allocations = 0;
-        countingAllocations = true;
+        allocations::startCounting();
         fft.forward (a.data());
-        countingAllocations = false;
+        int taken = allocations::stopCounting();
         reference.performRealOnlyForwardTransform (b.data(), true);
         for (int k = 0; k < n + 2; ++k)
             ASSERT_NEAR (a[(size_t) k], b[(size_t) k], 1e-4f * std::sqrt ((float) n)) << order << " bin value " << k;
 
-        countingAllocations = true;
+        allocations::startCounting();
         fft.inverse (a.data());
-        countingAllocations = false;
+        taken += allocations::stopCounting();
         for (int i = 0; i < n; ++i)
             ASSERT_NEAR (a[(size_t) i], x[(size_t) i], 1e-5f) << order << " sample " << i;
 
-        EXPECT_EQ (allocations, 0) << order;
+        EXPECT_EQ (taken, 0) << order;
     }
 }
 
@@ -265,14 +222,12 @@ TEST (PartitionedConvolution, ProcessingTakesNoMemory)
         conv.prepare (response, block);
         std::vector<float> a ((size_t) block, 0.1f), b ((size_t) block, -0.1f);
 
-        allocations = 0;
-        countingAllocations = true;
+        allocations::startCounting();
         for (int k = 0; k < 40000 / block; ++k)
         {
             float* io[2] = { a.data(), b.data() };
             conv.process (io, 2, block);
         }
-        countingAllocations = false;
-        EXPECT_EQ (allocations, 0) << block;
+        EXPECT_EQ (allocations::stopCounting(), 0) << block;
     }
 }
