@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #if HALVO_USE_FFTW
+ #include <dlfcn.h>
  #include <fftw3.h>
 #endif
 
@@ -12,11 +13,18 @@
 namespace
 {
 // FFTW's planner is shared by the whole host process, while each bundle is its own library with
-// its own locks: FFTW must lock planning itself. Only installs its hooks; every bundle installs
-// the same ones.
+// its own locks: FFTW must lock planning itself. That installs hooks from the threads library into
+// the main one, so the threads library is pinned first: were it unloaded with the last of our
+// bundles, another plug-in still planning with FFTW would call into freed code. Every bundle
+// installs the same hooks.
 void makePlanningThreadSafe() noexcept
 {
-    static const bool done = [] { fftwf_make_planner_thread_safe(); return true; }();
+    static const bool done = []
+    {
+        dlopen ("libfftw3f_threads.so.3", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
     (void) done;
 }
 } // namespace
