@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // Whole processors in-process: the stereo source in host blocks of state.range (0) samples,
@@ -50,8 +53,10 @@ inline std::vector<float> hitTrack (int seed, double seconds, double hitSeconds,
     return x;
 }
 
-// The processor must be prepared for the block size already.
-inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2])
+// The processor must be prepared for the block size already. beforeBlock, when given, runs ahead
+// of every block with its place in the source, as plug-ins the host runs earlier do.
+inline void run (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<float> (&source)[2],
+                 const std::function<void (size_t start, int n)>& beforeBlock = {})
 {
     const int blockSize = (int) state.range (0);
     std::vector<float> work[2] = { source[0], source[1] };
@@ -68,6 +73,8 @@ inline void run (benchmark::State& state, juce::AudioProcessor& processor, const
         for (size_t start = 0; start < total; start += (size_t) blockSize)
         {
             const int n = (int) std::min ((size_t) blockSize, total - start);
+            if (beforeBlock)
+                beforeBlock (start, n);
             float* channels[2] = { work[0].data() + start, work[1].data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
             processor.processBlock (buffer, midi);
@@ -77,5 +84,19 @@ inline void run (benchmark::State& state, juce::AudioProcessor& processor, const
 
     const double seconds = (double) total / fs;
     state.counters["x realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// A new processor of the given type with the settings (plain values), prepared for the block size,
+// on the source.
+template <typename Processor>
+void runWith (benchmark::State& state, const std::vector<float> (&source)[2],
+              std::initializer_list<std::pair<const char*, float>> settings)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<Processor>();
+    for (const auto& [id, value] : settings)
+        setParameter (processor->parameters, id, value);
+    processor->prepareToPlay (fs, (int) state.range (0));
+    run (state, *processor, source);
 }
 } // namespace processorbench

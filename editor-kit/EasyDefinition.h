@@ -19,6 +19,12 @@ struct MakroKohde
     bool invert = false; // with direct: 1 - position
 };
 
+// A target moved along the macro's curve: from at 0, the parameter's default at the middle, to at 1.
+inline MakroKohde curve (const juce::String& param, float from, float to)
+{
+    return { param, from, to, false, false };
+}
+
 // One macro knob.
 struct Makro
 {

@@ -115,9 +115,12 @@ void paintTitleBlock (juce::Graphics& g, const char* title, juce::Rectangle<floa
     g.setColour (Palette::ink.withAlpha (0.18f));
     g.fillRect (tx - 0.15f * h, cy - 0.28f * h, 1.0f, 0.56f * h);
 
+    // A title longer than its room is condensed rather than run under what follows it.
+    const auto text = juce::String::fromUTF8 (title);
+    const auto fit = fitSpacedText (boldFont (fh), text, 0.66f * fh, std::max (0.0f, area.getRight() - tx));
     g.setColour (Palette::inkMuted);
-    g.setFont (boldFont (fh));
-    drawSpacedText (g, juce::String::fromUTF8 (title), { tx, cy + 0.36f * fh }, 0.66f * fh);
+    g.setFont (fit.font);
+    drawSpacedText (g, text, { tx, cy + 0.36f * fh }, fit.spacing);
 }
 
 void paintDesignBadge (juce::Graphics& g, juce::Rectangle<float> area)
@@ -190,7 +193,7 @@ float moduleWeight (const Module& module)
     if (module.switchButton != nullptr)
         weight += 0.85f + 0.6f * (float) juce::jlimit (0, 5, module.title.length() - 4);
 
-    return weight;
+    return weight + module.extraWeight;
 }
 
 void placeModulesByWeight (const std::vector<Module*>& modules, float x, float free, int top, int height)

@@ -61,6 +61,22 @@ float spacedTextWidth (const juce::Font& font, const juce::String& text, float s
     return std::max (0.0f, width - (count > 0 ? spacing : 0.0f));
 }
 
+SpacedTextFit fitSpacedText (const juce::Font& font, const juce::String& text, float spacing, float width)
+{
+    if (spacedTextWidth (font, text, spacing) <= width)
+        return { font, spacing };
+
+    const int gaps = std::max (0, text.length() - 1);
+    const float bare = spacedTextWidth (font, text, 0.0f);
+
+    if (bare <= width)
+        return { font, gaps > 0 ? std::min (spacing, (width - bare) / (float) gaps) : 0.0f };
+
+    // Letter widths scale with the font's horizontal scale; a slot of nothing still gets a font.
+    const float squeeze = std::max (0.01f, width / bare);
+    return { font.withHorizontalScale (font.getHorizontalScale() * squeeze), 0.0f };
+}
+
 void drawFlag (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();

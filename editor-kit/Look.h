@@ -16,6 +16,16 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, juce::Point<fl
 // Width of text drawn by drawSpacedText in font with that spacing (never below 0).
 float spacedTextWidth (const juce::Font& font, const juce::String& text, float spacing);
 
+// The font and spacing that fit a letter-spaced text into width: as given when it fits; else the
+// spacing shrinks as far as needed (to none), and then the letters narrow.
+struct SpacedTextFit
+{
+    juce::Font font;
+    float spacing;
+};
+
+SpacedTextFit fitSpacedText (const juce::Font& font, const juce::String& text, float spacing, float width);
+
 // The striped flag face, every colour's alpha multiplied by alpha.
 void drawFlag (juce::Graphics& g, juce::Rectangle<float> area, float alpha);
 

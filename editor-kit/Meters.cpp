@@ -67,7 +67,15 @@ void paintBar (juce::Graphics& g, juce::Rectangle<float> box, float level, float
     }
 }
 
-// A lamp's dot and text, as both lamps draw them.
+void* sharedSegment()
+{
+    // The processor has normally attached already; otherwise this attaches.
+    static void* const base = segmentBase();
+    return base;
+}
+} // namespace
+
+//==============================================================================
 void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, const juce::String& text, juce::Colour ink)
 {
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
@@ -82,15 +90,10 @@ void paintLamp (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour dot, c
                 juce::Justification::centredLeft, true);
 }
 
-const juce::Colour unlitDot() { return Palette::inkMuted.withAlpha (0.35f); }
-
-void* sharedSegment()
+juce::Colour unlitLampDot()
 {
-    // The processor has normally attached already; otherwise this attaches.
-    static void* const base = segmentBase();
-    return base;
+    return Palette::inkMuted.withAlpha (0.35f);
 }
-} // namespace
 
 //==============================================================================
 VuMeter::VuMeter()
@@ -245,7 +248,7 @@ juce::String SatelliteLamp::text() const
 
 void SatelliteLamp::paint (juce::Graphics& g)
 {
-    paintLamp (g, getLocalBounds().toFloat(), lit ? Palette::green : unlitDot(), text(),
+    paintLamp (g, getLocalBounds().toFloat(), lit ? Palette::green : unlitLampDot(), text(),
                lit ? Palette::ink : Palette::inkMuted);
 }
 
@@ -303,6 +306,6 @@ void SyncLamp::paint (juce::Graphics& g)
     const auto dot = state == 1 ? Palette::amber
                    : state == 2 ? Palette::green
                    : state == 3 ? Palette::blue
-                                : unlitDot();
+                                : unlitLampDot();
     paintLamp (g, getLocalBounds().toFloat(), dot, text(), state > 0 ? Palette::ink : Palette::inkMuted);
 }

@@ -8,6 +8,13 @@
 
 class SyncEngine;
 
+// A header lamp: its dot, and its text in ink beside it.
+void paintLamp (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour dot, const juce::String& text,
+                juce::Colour ink);
+
+// The dim dot of a lamp that is not lit.
+juce::Colour unlitLampDot();
+
 // The stereo level meter on its dark screen: 32 segments per channel over -40..+3 dBFS, a held
 // peak, and in the input view the bracket of the good input range. It takes the processor's
 // peaks with an exchange against 0, so the audio side never waits and no peak is lost.

@@ -141,12 +141,18 @@ void ParamKnob::paint (juce::Graphics& g)
     g.setFont (boldFont (15.5f));
     g.drawText (juce::String (displayedValue()), 0, kh, w, vh, juce::Justification::centred, true);
 
+    // A long caption in a narrow knob is condensed, so that neighbouring captions never meet.
     const auto caption = label.toUpperCase();
-    const auto font = boldFont (8.0f);
-    const float width = spacedTextWidth (font, caption, 1.4f);
+    const auto fit = fitSpacedText (boldFont (8.0f), caption, 1.4f, captionWidth());
+    const float width = spacedTextWidth (fit.font, caption, fit.spacing);
     g.setColour (Palette::inkMuted);
-    g.setFont (font);
-    drawSpacedText (g, caption, { ((float) w - width) / 2.0f, (float) (kh + vh + 10) }, 1.4f);
+    g.setFont (fit.font);
+    drawSpacedText (g, caption, { ((float) w - width) / 2.0f, (float) (kh + vh + 10) }, fit.spacing);
+}
+
+float ParamKnob::captionWidth() const
+{
+    return (float) std::max (0, getWidth() - 4);
 }
 
 void ParamKnob::resized()

@@ -34,6 +34,9 @@ public:
     // The digits shown under the knob.
     int displayedValue();
 
+    // The room its caption may take: the knob's width less a 2 px margin a side.
+    float captionWidth() const;
+
     std::function<void (const juce::String& parameterId, bool on)> onHover;
     juce::String label;
     juce::String paramId;
@@ -95,6 +98,7 @@ public:
     juce::Colour colour;
     juce::Colour highlightColour;
     bool highlighted = false;
+    float extraWeight = 0.0f; // added to its share of a row
     std::vector<std::unique_ptr<ParamKnob>> knobs;
     std::unique_ptr<ChoiceRow> choiceRow;
     std::unique_ptr<juce::ToggleButton> switchButton;

@@ -11,7 +11,8 @@ struct Chamber
     PartitionedConvolution convolution;
 
     // Prepares for stereo blocks of up to blockSize samples with the response faded in over fadeMs
-    // (0: none). Not for the audio thread.
+    // (0: none), at once and silent: every prepare starts from the same state, so the same input
+    // gives the same output. Not for the audio thread.
     void prepare (double fs, int blockSize, double fadeMs);
 
     // The first n samples of the buffer's first two channels, in place.

@@ -27,7 +27,7 @@ int roundHalfEven (float x) noexcept
 // Places boxes of the given widths right to left from the right end of a row of room pixels: each
 // takes a slot of its width (or the room left), is centred in it at its full width, and the gap
 // (or the room left) follows.
-void placeRightToLeft (std::initializer_list<std::pair<juce::Component*, int>> items, int right, int room, int top,
+void placeRightToLeft (const std::vector<std::pair<juce::Component*, int>>& items, int right, int room, int top,
                        int height, int gap)
 {
     for (const auto& [component, width] : items)
@@ -53,6 +53,18 @@ void setQuietly (juce::ToggleButton& button, bool on)
 } // namespace
 
 //==============================================================================
+void showGateAndReceiverLamps (ChannelEditorDef& def, const std::atomic<float>& gateReduction,
+                               const std::atomic<int32_t>& satSlotIndex, const SyncEngine& sync)
+{
+    def.strip.label = "GATE";
+    const auto reduction = [&gateReduction] { return gateReduction.load (std::memory_order_relaxed); };
+    def.strip.bars = { { Palette::blue, -40.0f, 0.1f, reduction } };
+    def.satelliteLabel = "RX";
+    def.satelliteSlot = [&satSlotIndex] { return satSlotIndex.load (std::memory_order_relaxed); };
+    def.sync = &sync;
+}
+
+//==============================================================================
 ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     : KitEditor (p),
       processor (p),
@@ -60,7 +72,9 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
       normalSize (def.normalSize),
       deepSize (def.deepSize),
       easySize (def.easySize),
-      strip (std::move (def.strip))
+      strip (std::move (def.strip)),
+      roles (std::move (def.roles)),
+      deepRow (def.deepRow)
 {
     lookAndFeel.setColour (juce::Label::textColourId, Palette::ink);
     meter.source = processor.outputPeaks;
@@ -70,6 +84,19 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
 
     if (def.sync != nullptr)
         syncLamp = std::make_unique<SyncLamp> (*def.sync);
+
+    lamps = std::move (def.lamps);
+
+    // The role shown from the first paint on: a project saved in one opens with its title and help.
+    const HelpTexts* help = def.help;
+
+    if (! roles.empty())
+    {
+        roleParameter = processor.parameters.getParameter (def.roleParam);
+        roleShown = currentRole();
+        title = roles[(size_t) roleShown].title;
+        help = roles[(size_t) roleShown].help;
+    }
 
     shownBars.assign (strip.bars.size(), 0.0f);
     shownDots.assign (strip.dots.size(), false);
@@ -86,15 +113,20 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     if (syncLamp != nullptr)
         canvas.addAndMakeVisible (*syncLamp);
 
+    for (auto& lamp : lamps)
+        if (lamp.lamp != nullptr)
+            canvas.addAndMakeVisible (*lamp.lamp);
+
     for (const auto& panel : def.panels)
-        addModule (panel.page, panel.title, panel.colour, panel.onParam, panel.knobs, panel.choiceParam);
+        addModule (panel.page, panel.title, panel.colour, panel.onParam, panel.knobs, panel.choiceParam).extraWeight =
+            panel.extraWeight;
 
     vaikutukset.asenna ({ &page1, &page2, &deepPage }, std::move (def.hoverRules));
 
-    if (def.help != nullptr)
+    if (help != nullptr)
         for (auto* page : { &page1, &page2, &deepPage })
             for (auto& panel : *page)
-                applyHelp (*panel, *def.help);
+                applyHelp (*panel, *help);
 
     meterSourceButton.setButtonText ("OUT");
     meterSourceButton.setTooltip ("Meter source. OUT shows the output, IN the input with the target bracket for the "
@@ -116,7 +148,9 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
     deepButton.setTooltip ("Opens the fine controls.");
     deepButton.setColour (juce::TextButton::buttonOnColourId, Palette::stone);
     deepButton.onClick = [this] { setEasyView (false); };
-    canvas.addAndMakeVisible (deepButton);
+
+    if (deepRow)
+        canvas.addAndMakeVisible (deepButton);
 
     easyView = std::make_unique<easy::Nakyma> (processor.parameters, def.easyView);
     easyView->levelSource = [this] { return std::max (meter.display[0], meter.display[1]); };
@@ -128,8 +162,8 @@ ChannelEditor::ChannelEditor (DrumProcessor& p, ChannelEditorDef def)
         auto& added = *module;
         easyView->addExtraModule (std::move (module));
 
-        if (def.help != nullptr)
-            applyHelp (added, *def.help);
+        if (help != nullptr)
+            applyHelp (added, *help);
     }
 
     canvas.addChildComponent (*easyView);
@@ -196,7 +230,7 @@ void ChannelEditor::showView (View view)
         return;
     }
 
-    setQuietly (deepButton, view == View::deep);
+    setQuietly (deepButton, view == View::deep && deepRow);
     setEasyView (false);
 }
 
@@ -206,6 +240,36 @@ ChannelEditor::View ChannelEditor::currentView() const
         return View::easy;
 
     return deepButton.getToggleState() ? View::deep : View::normal;
+}
+
+int32_t ChannelEditor::currentRole() const
+{
+    if (roleParameter == nullptr || roles.empty())
+        return 0;
+
+    const float index = roleParameter->convertFrom0to1 (roleParameter->getValue());
+    return juce::jlimit (0, (int) roles.size() - 1, (int) std::nearbyint (index));
+}
+
+void ChannelEditor::showRole (int32_t role)
+{
+    roleShown = role;
+    title = roles[(size_t) role].title;
+
+    if (const auto* help = roles[(size_t) role].help)
+        applyHelpTexts (*help);
+
+    canvas.repaint();
+}
+
+void ChannelEditor::applyHelpTexts (const HelpTexts& help)
+{
+    for (auto* page : { &page1, &page2, &deepPage })
+        for (auto& panel : *page)
+            applyHelp (*panel, help);
+
+    for (auto& panel : easyView->extraModules)
+        applyHelp (*panel, help);
 }
 
 float ChannelEditor::storedScale() const
@@ -280,10 +344,21 @@ void ChannelEditor::layoutHeader()
     // Buttons and lamps share the row left of the meter column, right-aligned.
     const int room = std::max (0, cw - meterColumn);
     const int right = x + margin + room;
-    placeRightToLeft ({ { &meterSourceButton, 76 }, { &deepButton, 86 }, { &easyButton, 124 }, { &bypassButton, 82 } },
-                      right, room, y + margin + (hb - 24) / 2, 24, buttonGap);
-    placeRightToLeft ({ { satelliteLamp.get(), 190 }, { syncLamp.get(), 84 } }, right, room,
-                      y + margin + (hb - 22) / 2 - 29, 22, lampGap);
+    const int buttonTop = y + margin + (hb - 24) / 2;
+
+    if (deepRow)
+        placeRightToLeft ({ { &meterSourceButton, 76 }, { &deepButton, 86 }, { &easyButton, 124 }, { &bypassButton, 82 } },
+                          right, room, buttonTop, 24, buttonGap);
+    else
+        placeRightToLeft ({ { &meterSourceButton, 76 }, { &easyButton, 124 }, { &bypassButton, 82 } }, right, room,
+                          buttonTop, 24, buttonGap);
+
+    std::vector<std::pair<juce::Component*, int>> lampBoxes { { satelliteLamp.get(), 190 }, { syncLamp.get(), 84 } };
+
+    for (auto& lamp : lamps)
+        lampBoxes.emplace_back (lamp.lamp.get(), lamp.width);
+
+    placeRightToLeft (lampBoxes, right, room, y + margin + (hb - 22) / 2 - 29, 22, lampGap);
 
     const int top = y + margin + std::min (ch, headerBlock);
     easyView->setBounds (x + margin, top, cw, 275);
@@ -310,6 +385,28 @@ juce::Rectangle<int> ChannelEditor::buttonUnion() const
         return b;
 
     return b.isEmpty() ? a : a.getUnion (b);
+}
+
+juce::Rectangle<int> ChannelEditor::titleBox() const
+{
+    const auto b = canvas.getLocalBounds();
+    const int cw = std::max (0, b.getWidth() - 2 * margin);
+    const int ch = std::max (0, b.getHeight() - 2 * margin);
+    const int left = b.getX() + 20;
+    int right = left + std::max (0, cw - 302);
+
+    // A long title in a narrow view stops short of the header's buttons and lamps.
+    std::vector<const juce::Component*> header { &bypassButton, &easyButton, &deepButton, &meterSourceButton,
+                                                 satelliteLamp.get(), syncLamp.get() };
+
+    for (const auto& lamp : lamps)
+        header.push_back (lamp.lamp.get());
+
+    for (const auto* c : header)
+        if (c != nullptr && c->isVisible() && ! c->getBounds().isEmpty())
+            right = std::min (right, c->getX() - buttonGap);
+
+    return { left, b.getY() + 31, std::max (0, right - left), std::max (0, std::min (ch, headerBand) - 26) };
 }
 
 juce::Rectangle<int> ChannelEditor::statusBox() const
@@ -388,8 +485,7 @@ void ChannelEditor::paintHeader (juce::Graphics& g)
         g.drawText (words[inputStatus], statusBox(), juce::Justification::centred, true);
     }
 
-    paintTitleBlock (g, title.toRawUTF8(),
-                     juce::Rectangle<int> (x + 20, y + 31, std::max (0, cw - 302), std::max (0, hb - 26)).toFloat());
+    paintTitleBlock (g, title.toRawUTF8(), titleBox().toFloat());
 
     g.setColour (Palette::panelEdge.withAlpha (0.65f));
     g.fillRect (juce::Rectangle<float> ((float) margin, (float) (y + hb + 23), (float) (b.getWidth() - 2 * margin), 1.0f));
@@ -481,6 +577,10 @@ void ChannelEditor::timerCallback()
 
     if (moved)
         canvas.repaint (stripBox().expanded ((float) strip.repaintMargin, 4.0f).getSmallestIntegerContainer());
+
+    // Whatever moved the role (a click, automation, a loaded project), title and help follow.
+    if (const int32_t role = currentRole(); role != roleShown)
+        showRole (role);
 }
 
 void ChannelEditor::meterSourceClicked()

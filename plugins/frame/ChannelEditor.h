@@ -3,6 +3,7 @@
 #include "editor-kit/EditorKit.h"
 #include "plugins/frame/DrumProcessor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ struct PanelDef
     juce::String onParam;
     std::vector<ParamDef> knobs;
     juce::String choiceParam;
+    float extraWeight = 0.0f; // a page panel's share of its row beyond the kit's weight
 };
 
 // One reduction bar under the meter. The value is in dB; fullScaleDb is the value that fills the
@@ -43,12 +45,28 @@ struct HeaderStrip
     std::vector<std::function<bool()>> dots;
 };
 
+// A lamp of the plug-in's own in the header, right to left after the satellite and sync lamps.
+struct HeaderLamp
+{
+    std::unique_ptr<juce::Component> lamp;
+    int width = 84;
+};
+
+// One of the things a plug-in can be, picked by a choice parameter (the overhead/room's "role"):
+// it has its own header title and help texts.
+struct EditorRole
+{
+    juce::String title;
+    const HelpTexts* help = nullptr;
+};
+
 // What one plug-in's channel editor shows; the frame does the rest.
 struct ChannelEditorDef
 {
     juce::String title; // the header's, e.g. "TOM CHANNEL"
     juce::Point<int> normalSize, deepSize, easySize { 1356, 468 };
     std::vector<PanelDef> panels;      // in creation order
+    bool deepRow = true;               // false: no DEEP button, and the normal view is the only one
     std::vector<Vaikutus> hoverRules;  // over all pages
     const HelpTexts* help = nullptr;
     easy::Maaritys easyView;
@@ -57,7 +75,18 @@ struct ChannelEditorDef
     juce::String satelliteLabel;       // "RX" or "TX"; empty: no satellite lamp
     std::function<int32_t()> satelliteSlot;
     const SyncEngine* sync = nullptr;  // null: no sync lamp
+    std::vector<HeaderLamp> lamps;     // further lamps of the plug-in's own
+
+    // With roles, the choice parameter roleParam picks the title and the help texts of every panel
+    // (title and help above are then unused), and the editor follows it within one timer tick.
+    juce::String roleParam;
+    std::vector<EditorRole> roles;
 };
+
+// The header of a channel that receives a satellite and follows the hub: its gate's reduction in
+// the "GATE" bar, the "RX" lamp on the slot the audio thread reads, and the sync lamp.
+void showGateAndReceiverLamps (ChannelEditorDef& def, const std::atomic<float>& gateReduction,
+                               const std::atomic<int32_t>& satSlotIndex, const SyncEngine& sync);
 
 // The editor frame of the suite's channel plug-ins: a header with title, input status, level meter
 // and its OUT/IN switch, BYPASS, SUPER EASY and DEEP, the link lamps and the reduction bars; two
@@ -95,12 +124,20 @@ public:
     // The zoom stored with the project; a value that is no finite number reads as 1.
     float storedScale() const;
 
+    // The role the parameter picks now (0 without roles), and the one the editor shows.
+    int32_t currentRole() const;
+    int32_t shownRole() const noexcept { return roleShown; }
+
+    // Every panel of the pages and the SUPER EASY view takes the help texts.
+    void applyHelpTexts (const HelpTexts& help);
+
     // The input status of a held peak: -1 none, 0 "IN LOW", 1 "IN OK", 2 "IN HOT".
     static int32_t inputStatusOf (float heldPeak) noexcept;
     // How much of a bar of width w a value fills; 0 shows the track only.
     static float barFill (const HeaderBar& bar, float valueDb, float width) noexcept;
 
     // Header geometry in canvas coordinates, as painted.
+    juce::Rectangle<int> titleBox() const;
     juce::Rectangle<int> statusBox() const;
     juce::Rectangle<float> stripBox() const;
     juce::Rectangle<float> barBox (size_t index) const;
@@ -121,6 +158,7 @@ public:
     std::unique_ptr<easy::Nakyma> easyView;
     std::unique_ptr<SatelliteLamp> satelliteLamp;
     std::unique_ptr<SyncLamp> syncLamp;
+    std::vector<HeaderLamp> lamps;
     Vaikutukset vaikutukset;
     std::vector<float> shownBars; // the bar values at their last repaint
     std::vector<bool> shownDots;
@@ -128,10 +166,16 @@ public:
     juce::String title;
     juce::Point<int> normalSize, deepSize, easySize;
     HeaderStrip strip;
+    std::vector<EditorRole> roles;
+    const bool deepRow;
 
 private:
     void meterSourceClicked();
+    void showRole (int32_t role);
     juce::Rectangle<int> buttonUnion() const;
+
+    juce::RangedAudioParameter* roleParameter = nullptr;
+    int32_t roleShown = 0;
 
     bool sizing = false;
 

@@ -1,5 +1,7 @@
 #include "plugins/frame/DrumProcessor.h"
 
+#include "engine/dsp/Dynamics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +57,32 @@ bool DrumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
-                                  SyncEngine& sync, bool syncOn, int64_t& pos) noexcept
+                                  SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted) noexcept
+{
+    const int numChannels = beginSubBlock (block, offset, inputTrim, pos);
+    if (numChannels <= 0)
+        return 0;
+
+    const int n = block.getNumSamples();
+    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
+
+    if (linkHearsInverted && invertedLinkFeed.getNumSamples() >= n)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* flipped = invertedLinkFeed.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                flipped[i] = -channels[c][i];
+            channels[c] = flipped;
+        }
+    }
+
+    sync.process (syncOn, pos, n, channels, numChannels);
+    return numChannels;
+}
+
+int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                                  int64_t& pos) noexcept
 {
     const int numChannels = routeChannels (block);
     if (numChannels <= 0)
@@ -64,11 +91,26 @@ int DrumProcessor::beginSubBlock (juce::AudioBuffer<float>& block, int offset, j
     const int n = block.getNumSamples();
     applyGainRamp (block, inputTrim);
     meterInput (block, numChannels, n);
-
-    const float* channels[2] = { block.getReadPointer (0), numChannels > 1 ? block.getReadPointer (1) : nullptr };
     pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (syncOn, pos, n, channels, numChannels);
     return numChannels;
+}
+
+void DrumProcessor::prepareLevels (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                   double sampleRate, float inputDb, float outputDb, bool limOn) noexcept
+{
+    const int steps = (int) std::floor (0.02 * sampleRate);
+    inputTrim.reset (steps);
+    outputLevel.reset (steps);
+    setLevelTargets (inputTrim, outputLevel, inputDb, outputDb, limOn);
+    inputTrim.setCurrentAndTargetValue (inputTrim.getTargetValue());
+    outputLevel.setCurrentAndTargetValue (outputLevel.getTargetValue());
+}
+
+void DrumProcessor::setLevelTargets (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                     float inputDb, float outputDb, bool limOn) noexcept
+{
+    inputTrim.setTargetValue (dynamics::fromDb (inputDb));
+    outputLevel.setTargetValue (limOn ? dynamics::fromDb (outputDb) : 1.0f);
 }
 
 // A NaN sample never raises a meter.
@@ -107,14 +149,17 @@ void DrumProcessor::prepareSync (SyncEngine& sync, double sampleRate, int readDe
                                  SyncBand band, float maxLagMs)
 {
     sync.prepare (blockSize, readDelay, channel, polarityAllowed, sampleRate, band, maxLagMs);
+    invertedLinkFeed.setSize (2, std::max (1, blockSize));
     if (hasSavedLock)
         sync.restoreLock (savedLockLag48, savedLockPolarity);
     syncPrepared = true;
 }
 
-void DrumProcessor::prepareBypass (int reportedLatency, int preparedBlockSize)
+void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
 {
-    bypassRing.prepare (reportedLatency);
+    bypassLongestLatency = std::max (0, longestLatency);
+    bypassRing.prepare (bypassLongestLatency);
+    bypassRing.setDelay (getLatencySamples());
     bypassCopyLength = std::max (1, preparedBlockSize);
     bypassCopy.setSize (2, bypassCopyLength);
     bypassCopy.clear();
@@ -204,15 +249,13 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    bypassRing.setDelay (getLatencySamples());
-
     const int n = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
     const int ringChannels = std::min (getTotalNumInputChannels(), 2);
 
     // Cut like any other block: the copy never grows on the audio thread, and each part is read
-    // back before the ring could have overwritten it.
-    const int roomInRing = std::max (1, bypassRing.size - bypassRing.delay);
+    // back before the ring could have overwritten it, whatever latency the chain reports meanwhile.
+    const int roomInRing = std::max (1, bypassRing.size - std::max (bypassLongestLatency, getLatencySamples()));
     const int step = std::max (1, std::min ({ blockSize, bypassCopyLength, roomInRing }));
 
     for (int start = 0; start < n; start += step)
@@ -230,6 +273,8 @@ void DrumProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
         processBlock (bypassCopy, midi);
         hostOffset = base;
 
+        // The chain may have changed the latency it reports; the dry signal follows at once.
+        bypassRing.setDelay (getLatencySamples());
         readDelayedDry (bypassRing, view, ringChannels);
     }
 }
@@ -259,7 +304,14 @@ void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters.copyState();
     state.setProperty ("versio", 4, nullptr);
     if (auto* sync = lockedSync())
+    {
         saveSyncState (state, *sync);
+    }
+    else
+    {
+        state.removeProperty ("syncLag", nullptr);
+        state.removeProperty ("syncPol", nullptr);
+    }
     writeStateTree (state, destData);
 }
 

@@ -48,10 +48,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The saved state: the parameter tree at "versio" 4 with the sync lock, as binary-wrapped
-    // XML. Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated,
-    // values that are not finite numbers go back to their defaults, and a saved lock is applied
-    // at once when prepared, else by the next prepareToPlay.
+    // The saved state: the parameter tree at "versio" 4 with the sync lock (never one without a
+    // sync engine, not even from another plug-in's state loaded into it), as binary-wrapped XML.
+    // Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated, values
+    // that are not finite numbers go back to their defaults, and a saved lock is applied at once
+    // when prepared, else by the next prepareToPlay.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -88,8 +89,22 @@ protected:
     // input meters, the sub-block's place on the timeline (into pos) and the sync engine's step
     // (publish, follow the hub). Returns how many channels the chain processes (1 or 2); 0 when
     // the block lacks them, and then nothing has run.
+    // linkHearsInverted: the sync engine is given the channels inverted (a microphone whose chain
+    // inverts it after the alignment: the link then hears it as the chain plays it).
     int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
-                       SyncEngine& sync, bool syncOn, int64_t& pos) noexcept;
+                       SyncEngine& sync, bool syncOn, int64_t& pos, bool linkHearsInverted = false) noexcept;
+
+    // The same for a processor without a sync engine.
+    int beginSubBlock (juce::AudioBuffer<float>& block, int offset, juce::LinearSmoothedValue<float>& inputTrim,
+                       int64_t& pos) noexcept;
+
+    // The input trim and the output level as linear gains on 20 ms ramps; the level stays at unity
+    // while the limiter switch, which carries the whole output stage, is off. prepareLevels puts
+    // both ramps at their targets at once.
+    static void prepareLevels (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                               double sampleRate, float inputDb, float outputDb, bool limOn) noexcept;
+    static void setLevelTargets (juce::LinearSmoothedValue<float>& inputTrim, juce::LinearSmoothedValue<float>& outputLevel,
+                                 float inputDb, float outputDb, bool limOn) noexcept;
 
     // The meters of one sub-block of channels 0..numChannels-1; a mono layout mirrors channel 0.
     void meterInput (const juce::AudioBuffer<float>& block, int numChannels, int n) noexcept;
@@ -100,8 +115,9 @@ protected:
     void prepareSync (SyncEngine& sync, double sampleRate, int readDelay, int channel, bool polarityAllowed,
                       SyncBand band, float maxLagMs);
 
-    // From prepareToPlay, after the latency is known: sizes the bypass ring and its copy.
-    void prepareBypass (int reportedLatency, int preparedBlockSize);
+    // From prepareToPlay: sizes the bypass ring and its copy for the longest latency the processor
+    // may report until its next prepare. The bypass always follows the latency reported right now.
+    void prepareBypass (int longestLatency, int preparedBlockSize);
 
     // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
     void reportLatency (int latency);
@@ -142,10 +158,12 @@ private:
     float savedLockPolarity = 1.0f;
     bool hasSavedLock = false;
     bool syncPrepared = false;
+    juce::AudioBuffer<float> invertedLinkFeed; // sized by prepareSync
 
     // Where the block handed to processBlock starts inside the host's block: the bypassed path
     // runs the chain on parts of it, whose sub-blocks still need their place on the timeline.
     int hostOffset = 0;
+    int bypassLongestLatency = 0;
 
     std::atomic<float>* bypassValue = nullptr;
 

@@ -1,5 +1,7 @@
 #include "plugins/kick/KickProcessor.h"
 
+#include "plugins/kick/KickEditor.h"
+
 #include "engine/helpers/Resources.h"
 
 #include "BinaryData.h"
@@ -62,6 +64,11 @@ KickProcessor::KickProcessor()
 KickProcessor::~KickProcessor()
 {
     releaseChannel (outputChannel, kickChannelId);
+}
+
+juce::AudioProcessorEditor* KickProcessor::createEditor()
+{
+    return new KickEditor (*this);
 }
 
 void KickProcessor::prepareToPlay (double fs, int samplesPerBlock)

@@ -36,6 +36,7 @@ public:
     static void migrateKickState (juce::ValueTree& tree);
 
     const juce::String getName() const override { return "Halvoro Kick"; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;

@@ -1,5 +1,7 @@
 #include "plugins/overhead-room/OverheadProcessor.h"
 
+#include "plugins/overhead-room/OverheadEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,7 @@ OverheadProcessor::~OverheadProcessor() = default;
 
 juce::AudioProcessorEditor* OverheadProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OverheadEditor (*this);
 }
 
 double OverheadProcessor::getTailLengthSeconds() const

@@ -188,11 +188,7 @@ struct SnareSigh
         }
 
         // Open while the fundamental sits at most 12 % of its long-term level, shut from 52 % up.
-        const float slow = detector.slowEnv;
-        float q = -0.12f;
-        if (slow > 1.0e-6f && level / slow >= 0.0f)
-            q = std::min (1.0f, level / slow) - 0.12f;
-        const float r = std::clamp (q / 0.4f, 0.0f, 1.0f);
+        const float r = dynamics::envelopeRise (level, detector.slowEnv, 0.12f, 0.4f);
 
         const float g = amount * envelope * strength * (1.0f - r * r * (3.0f - 2.0f * r));
         output.store (g, std::memory_order_relaxed);

@@ -4,13 +4,7 @@
 
 namespace
 {
-using easy::MakroKohde;
-
-// {param, from, to} along the macro's curve through the parameter's default.
-MakroKohde curve (const char* param, float from, float to)
-{
-    return { param, from, to, false, false };
-}
+using easy::curve;
 
 std::vector<PanelDef> tomPages()
 {
@@ -202,11 +196,7 @@ ChannelEditorDef TomEditor::definition (TomProcessor& p)
     def.help = &helpTexts();
     def.easyView = tomEasyDefinition();
     def.easyPanels = tomEasyPanels();
-    def.strip.label = "GATE";
-    def.strip.bars = { { Palette::blue, -40.0f, 0.1f, [&p] { return p.gate.meter.load (std::memory_order_relaxed); } } };
-    def.satelliteLabel = "RX";
-    def.satelliteSlot = [&p] { return p.satSlotIndex.load (std::memory_order_relaxed); };
-    def.sync = &p.sync;
+    showGateAndReceiverLamps (def, p.gate.meter, p.satSlotIndex, p.sync);
     return def;
 }
 

@@ -167,3 +167,31 @@ TEST_F (FrameTest, EditorFramePaintsThePaperOverItsWholeArea)
     EXPECT_TRUE (near (image.getPixelAt (100, 0), Palette::paperLight));
     EXPECT_TRUE (near (image.getPixelAt (100, 399), Palette::paper));
 }
+
+TEST (TitleBlock, ALongTitleIsCondensedIntoItsArea)
+{
+    // Ink of the title text: the columns right of the logo where inkMuted was drawn.
+    const auto inkRight = [] (const char* title, float width)
+    {
+        juce::Image image (juce::Image::ARGB, 700, 100, true);
+        {
+            juce::Graphics g (image);
+            paintTitleBlock (g, title, { 20.0f, 10.0f, width, 80.0f });
+        }
+
+        int right = -1;
+
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 700; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 60)
+                    right = std::max (right, x);
+
+        return right;
+    };
+
+    // With room to spare the title runs as far as its spacing takes it; squeezed, it ends in its area.
+    const int free = inkRight ("OVERHEAD CHANNEL", 660.0f);
+    EXPECT_GT (free, 560);
+    EXPECT_LE (inkRight ("OVERHEAD CHANNEL", 520.0f), 20 + 520);
+    EXPECT_EQ (inkRight ("OVERHEAD CHANNEL", (float) free + 1.0f - 20.0f), free); // just fits: unchanged
+}

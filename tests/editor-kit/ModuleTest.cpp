@@ -238,3 +238,95 @@ TEST_F (ModuleTest, KnobHoverTiming)
     EXPECT_EQ (calls, (std::vector<bool> { true, false }));
     EXPECT_FALSE (knob.hoverActive);
 }
+
+namespace
+{
+// The leftmost and rightmost column with caption ink (rows 80 to 93 hold only the caption).
+juce::Range<int> captionInk (ParamKnob& knob)
+{
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        knob.paint (g);
+    }
+
+    int left = knob.getWidth(), right = -1;
+
+    for (int y = 80; y < 94; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 40)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+            }
+
+    return { left, right + 1 };
+}
+} // namespace
+
+TEST_F (ModuleTest, KnobCaptionsAreCondensedOnlyWhenTheyDoNotFit)
+{
+    const auto font = boldFont (8.0f);
+    const juce::String caption ("VIOLENCE");
+    const float full = spacedTextWidth (font, caption, 1.4f);
+    const float bare = spacedTextWidth (font, caption, 0.0f);
+
+    // Room to spare: exactly as given.
+    auto fit = fitSpacedText (font, caption, 1.4f, full + 0.5f);
+    EXPECT_EQ (fit.spacing, 1.4f);
+    EXPECT_EQ (fit.font, font);
+
+    // A little short: less spacing first; far too short: no spacing and narrower letters.
+    for (const float slot : { full - 3.0f, bare + 0.1f, bare - 6.0f, 12.0f, 0.0f })
+    {
+        fit = fitSpacedText (font, caption, 1.4f, slot);
+        EXPECT_LE (spacedTextWidth (fit.font, caption, fit.spacing), std::max (slot, 0.0f) + 0.6f) << slot;
+        EXPECT_EQ (fit.font.getHeight(), font.getHeight()) << slot;
+        EXPECT_GE (fit.spacing, 0.0f) << slot;
+
+        if (slot >= bare)
+        {
+            EXPECT_GT (fit.spacing, 0.0f) << slot;
+            EXPECT_EQ (fit.font.getHorizontalScale(), 1.0f) << slot;
+        }
+        else
+        {
+            EXPECT_EQ (fit.spacing, 0.0f) << slot;
+            EXPECT_LT (fit.font.getHorizontalScale(), 1.0f) << slot;
+        }
+    }
+
+    // A knob whose caption fits draws it as ever: centred, spaced 1.4.
+    ParamKnob wide (host.parameters, { "amount", "Amount", "" }, Palette::red);
+    wide.setBounds (0, 0, 70, 94);
+    EXPECT_EQ (wide.captionWidth(), 66.0f);
+    {
+        juce::Image drawn (juce::Image::ARGB, 70, 94, true), expected (juce::Image::ARGB, 70, 94, true);
+        {
+            juce::Graphics g (drawn);
+            wide.paint (g);
+        }
+        {
+            juce::Graphics g (expected);
+            const float width = spacedTextWidth (font, "AMOUNT", 1.4f);
+            g.setColour (Palette::inkMuted);
+            g.setFont (font);
+            drawSpacedText (g, "AMOUNT", { (70.0f - width) / 2.0f, 88.0f }, 1.4f);
+        }
+
+        for (int y = 80; y < 94; ++y)
+            for (int x = 0; x < 70; ++x)
+                ASSERT_EQ (drawn.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << ", " << y;
+    }
+
+    // Too long for its knob: it stays inside the knob with a margin, so neighbours never meet.
+    for (const int w : { 44, 30 })
+    {
+        ParamKnob narrow (host.parameters, { "amount", "Violence", "" }, Palette::red);
+        narrow.setBounds (0, 0, w, 94);
+        const auto ink = captionInk (narrow);
+        EXPECT_GE (ink.getStart(), 1) << w;
+        EXPECT_LE (ink.getEnd(), w - 1) << w;
+        EXPECT_GT (ink.getLength(), w / 2) << w; // condensed, not cut off
+    }
+}

@@ -109,7 +109,7 @@ std::vector<float> noise (int numSamples, int seed, float amplitude)
     return x;
 }
 
-std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel, const std::vector<int>& spacings)
 {
     constexpr double fs = 48000.0;
     juce::Random random (seed);
@@ -118,10 +118,9 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
     for (auto& sample : x)
         sample = bedLevel * (2.0f * random.nextFloat() - 1.0f);
 
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
+    size_t k = 0;
 
-    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % 3])
+    for (int hit = (int) (0.5 * fs); hit < numSamples; hit += spacings[k++ % spacings.size()])
     {
         const float level = 0.4f + 0.4f * random.nextFloat();
 
@@ -134,6 +133,23 @@ std::vector<float> snareTrack (int numSamples, int seed, float bedLevel)
         }
     }
 
+    return x;
+}
+
+std::vector<int> snareHitStarts (int numSamples, const std::vector<int>& spacings)
+{
+    std::vector<int> starts;
+    size_t k = 0;
+    for (int hit = (int) (0.5 * 48000.0); hit < numSamples; hit += spacings[k++ % spacings.size()])
+        starts.push_back (hit);
+    return starts;
+}
+
+std::vector<float> sine (int numSamples, double frequency, float amplitude, double sampleRate)
+{
+    std::vector<float> x ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
     return x;
 }
 
@@ -189,6 +205,18 @@ juce::int64 freshTimelineStretch()
     const auto start = next;
     next += 10'000'000;
     return start;
+}
+
+std::unique_ptr<BundleHost> loadPrepared (const char* pluginTarget, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (pluginTarget), error);
+    EXPECT_NE (host, nullptr) << "cannot load " << pluginTarget << ": " << error;
+    if (host != nullptr)
+    {
+        EXPECT_TRUE (host->prepare (sampleRate, blockSize)) << pluginTarget << ": the latency never reached the host";
+    }
+    return host;
 }
 
 bool resetToDefaults (BundleHost& host, double sampleRate, int blockSize)
@@ -478,6 +506,12 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
     }
 }
 
+void applySettings (BundleHost& host, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        EXPECT_TRUE (host.setParameter (id, value)) << id;
+}
+
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
 {
     const auto library = bundleFile (bundleTarget).getChildFile ("Contents/x86_64-linux/" + productName + ".so");
@@ -503,5 +537,43 @@ void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const j
     }
     exported.sort (false);
     EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
+}
+
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height,
+                                               const std::function<void (BundleHost&, int round)>& whileOpen)
+{
+    juce::String error;
+    auto host = BundleHost::load (bundleFile (bundleTarget), error);
+    ASSERT_NE (host, nullptr) << error;
+    ASSERT_TRUE (host->prepare (48000.0, 256));
+    host->startAudioThread();
+
+    // Twice over: a second window of the same instance must find nothing left of the first.
+    for (int round = 0; round < 2; ++round)
+    {
+        auto* editor = host->openEditor();
+        ASSERT_NE (editor, nullptr);
+
+        // The plug-in's own window size reaches the host.
+        EXPECT_EQ (editor->getWidth(), width) << round;
+        EXPECT_EQ (editor->getHeight(), height) << round;
+
+        if (whileOpen)
+            whileOpen (*host, round);
+
+        // Its timers (meter, lamps, input status, SUPER EASY view) run against the audio thread.
+        const int before = host->getAudioBlocksProcessed();
+        BundleHost::pumpMessages (400);
+        EXPECT_GT (host->getAudioBlocksProcessed(), before + 10);
+
+        host->closeEditor();
+        BundleHost::pumpMessages (50);
+    }
+
+    // The audio goes on after the window closed.
+    const int before = host->getAudioBlocksProcessed();
+    BundleHost::pumpMessages (200);
+    EXPECT_GT (host->getAudioBlocksProcessed(), before + 5);
+    host->stopAudioThread();
 }
 } // namespace bundletest

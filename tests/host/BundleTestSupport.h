@@ -58,8 +58,16 @@ juce::String firstBadSample (const juce::AudioBuffer<float>& buffer);
 std::vector<float> noise (int numSamples, int seed, float amplitude);
 
 // A snare-like track at 48 kHz: a quiet noise bed (bedLevel), then sparse hits (a burst of noise
-// over a 190 Hz body, decaying in a few tens of milliseconds) at uneven spacings.
-std::vector<float> snareTrack (int numSamples, int seed, float bedLevel = 0.002f);
+// over a 190 Hz body, decaying in a few tens of milliseconds) from 0.5 s on, spaced by the
+// spacings in turn (by default uneven).
+std::vector<float> snareTrack (int numSamples, int seed, float bedLevel = 0.002f,
+                               const std::vector<int>& spacings = { 17000, 23000, 19500 });
+
+// Where the hits of snareTrack start.
+std::vector<int> snareHitStarts (int numSamples, const std::vector<int>& spacings = { 17000, 23000, 19500 });
+
+// A sine of the given peak amplitude, starting at phase 0.
+std::vector<float> sine (int numSamples, double frequency, float amplitude, double sampleRate = 48000.0);
 
 // The delay (within lo..hi) at which out best matches in, over out[from..to).
 int bestDelay (const float* out, const float* in, int from, int to, int lo, int hi);
@@ -75,6 +83,10 @@ void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector
 // A stretch of timeline no other test of the process has used: the link's rings hold positions,
 // so tests that share the segment keep apart in time.
 juce::int64 freshTimelineStretch();
+
+// An instance of a bundle of this build (by plug-in target), prepared as a host prepares it; null
+// when it cannot be loaded. Failures are reported through gtest.
+std::unique_ptr<BundleHost> loadPrepared (const char* pluginTarget, double sampleRate = 48000.0, int blockSize = 512);
 
 // Every parameter back at its default and the instance freshly prepared, so nothing of an earlier
 // test sounds on; false when the latency never reached the host.
@@ -181,8 +193,18 @@ struct MigrationCase
 void expectMigrations (BundleHost& host, const ParameterTable& table, const std::vector<MigrationCase>& cases,
                        float tolerance);
 
+// Normalised parameter values, set in this order.
+using Settings = std::vector<std::pair<const char*, float>>;
+void applySettings (BundleHost& host, const Settings& settings);
+
 // Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
 // GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
 // from ever unloading.
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName);
+
+// The plug-in's editor opened twice and closed while the host's audio thread plays, as a DAW does;
+// it opens at the given window size (a new instance's view) and the audio goes on throughout.
+// whileOpen, when given, acts as the host once each window is open (round 0, then 1).
+void expectEditorOpensAndClosesWhileAudioRuns (const juce::String& bundleTarget, int width, int height,
+                                               const std::function<void (BundleHost&, int round)>& whileOpen = {});
 } // namespace bundletest

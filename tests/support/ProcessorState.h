@@ -19,4 +19,14 @@ inline void load (juce::AudioProcessor& processor, const juce::ValueTree& tree)
     juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
+
+// Sets a parameter to a plain value, as the host's automation does; false when the id is unknown.
+inline bool setPlain (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+{
+    auto* p = parameters.getParameter (id);
+    if (p == nullptr)
+        return false;
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    return true;
+}
 } // namespace processorstate

@@ -1,10 +1,16 @@
-// Renders the normal, DEEP and SUPER EASY views of the suite's real processors and editors to PNG
-// files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's drawing):
+// Renders the normal, DEEP (where there is one) and SUPER EASY views of the suite's real processors
+// and editors to PNG files, in-process (through a VST3 wrapper a snapshot cannot see a plug-in's
+// drawing):
 //   editor_shots <folder> [name...]
 // Each picture is taken half a second into a tom-like signal (a hit every 0.6 s), late in a hit
 // so the meter, the input status and the gate bar all show life.
 
+#include "plugins/drum-bus/BusProcessor.h"
 #include "plugins/frame/ChannelEditor.h"
+#include "plugins/hihat-cymbal/HihatProcessor.h"
+#include "plugins/kick/KickProcessor.h"
+#include "plugins/overhead-room/OverheadEditor.h"
+#include "plugins/overhead-room/OverheadProcessor.h"
 #include "plugins/tom/TomProcessor.h"
 
 #include <functional>
@@ -16,17 +22,45 @@ struct Entry
 {
     const char* name;
     std::function<std::unique_ptr<juce::AudioProcessor>()> create;
+    std::function<void (juce::AudioProcessorEditor&)> setUp; // as a user would, once the editor is open
 };
 
 template <typename Processor>
-Entry entry (const char* name)
+Entry entry (const char* name, std::function<void (juce::AudioProcessorEditor&)> setUp = {})
 {
-    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); } };
+    return { name, [] { return std::unique_ptr<juce::AudioProcessor> (new Processor()); }, std::move (setUp) };
 }
 
-// One line per plug-in.
+// The overhead/room as a room: a click on "Room" sets the role and its starting settings.
+void chooseRoom (juce::AudioProcessorEditor& editor)
+{
+    auto& e = dynamic_cast<OverheadEditor&> (editor);
+
+    for (auto& panel : e.page1)
+        if (panel->choiceParam == "role")
+            panel->choiceRow->choose (1);
+}
+
+// Squash is off by default, and its bar would show nothing.
+void squashOn (juce::AudioProcessorEditor& editor)
+{
+    auto& tree = dynamic_cast<ChannelEditor&> (editor).processor.parameters;
+
+    for (const auto& [id, value] : { std::pair { "compOn", 1.0f }, { "swell", 8.0f } })
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+}
+
+// One line per plug-in (or role).
 const Entry editors[] = {
     entry<TomProcessor> ("tom"),
+    entry<KickProcessor> ("kick"),
+    entry<OverheadProcessor> ("overhead"),
+    entry<OverheadProcessor> ("room", chooseRoom),
+    entry<HihatProcessor> ("hihat"),
+    entry<BusProcessor> ("bus", squashOn),
 };
 
 // Plays on from sample position at onwards for the given time.
@@ -70,6 +104,9 @@ bool shoot (const Entry& e, const juce::File& folder)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     auto* channel = dynamic_cast<ChannelEditor*> (editor.get());
 
+    if (e.setUp)
+        e.setUp (*editor);
+
     if (channel == nullptr)
         return save (*editor, folder.getChildFile (juce::String (e.name) + ".png"));
 
@@ -81,6 +118,9 @@ bool shoot (const Entry& e, const juce::File& folder)
 
     for (const auto& shot : shots)
     {
+        if (shot.view == ChannelEditor::View::deep && ! channel->deepRow)
+            continue;
+
         channel->showView (shot.view);
 
         // The timers' work, as 24 and 30 ticks a second would do it.
@@ -89,6 +129,9 @@ bool shoot (const Entry& e, const juce::File& folder)
             play (*processor, at, 1.0 / 24.0);
             channel->timerCallback();
             channel->meter.timerCallback();
+
+            if (channel->easyView->isVisible())
+                channel->easyView->timerCallback();
         }
 
         channel->easyView->refresh();

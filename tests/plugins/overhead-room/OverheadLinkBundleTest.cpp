@@ -26,14 +26,6 @@ constexpr int readDelay = 1024;                  // every reader's read-behind a
 constexpr int overheadSlot = 1;                  // "Link" 2, the overhead's default
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
-std::vector<float> sine (int numSamples, double frequency, float amplitude)
-{
-    std::vector<float> x ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
-    return x;
-}
-
 // Kick hits: decaying 60 Hz bursts with silence between them, at the snare track's spacing.
 std::vector<float> kickTrack (int numSamples)
 {
@@ -49,17 +41,6 @@ std::vector<float> kickTrack (int numSamples)
         }
 
     return x;
-}
-
-// Where the hits of those tracks start.
-std::vector<int> hitStarts (int numSamples)
-{
-    std::vector<int> starts;
-    const int spacings[] = { 17000, 23000, 19500 };
-    int k = 0;
-    for (int hit = (int) (0.5 * sampleRate); hit < numSamples; hit += spacings[k++ % 3])
-        starts.push_back (hit);
-    return starts;
 }
 
 // Amplitude of the frequency over x[from .. from + length), a whole number of its periods.
@@ -112,17 +93,7 @@ protected:
         timelineStart = freshTimelineStretch();
     }
 
-    static std::unique_ptr<BundleHost> load (const char* target)
-    {
-        juce::String error;
-        auto host = BundleHost::load (bundleFile (target), error);
-        EXPECT_NE (host, nullptr) << "cannot load " << target << ": " << error;
-        if (host != nullptr)
-        {
-            EXPECT_TRUE (host->prepare (sampleRate, preparedBlock));
-        }
-        return host;
-    }
+    static std::unique_ptr<BundleHost> load (const char* target) { return loadPrepared (target, sampleRate, preparedBlock); }
 
     static void set (BundleHost& host, const char* id, float normalisedValue)
     {
@@ -278,7 +249,7 @@ TEST_F (OverheadLink, ASnareOnTheHubChannelDucksTheWholeSignalOnEachHit)
 
     // The key runs 6 ms ahead of the aligned signal, which the limiter's lookahead follows.
     const int keyToOutput = readDelay + 480 - 288 + 96;
-    for (const int hit : hitStarts (length))
+    for (const int hit : snareHitStarts (length))
     {
         SCOPED_TRACE ("hit at " + juce::String (hit));
         const int from = hit + keyToOutput - 48;
@@ -318,7 +289,7 @@ TEST_F (OverheadLink, AKickOnItsChannelDucksOnlyTheBandBelow200Hz)
     const int window = 960; // one period of 50 Hz
     const int keyToOutput = readDelay + 480 - 288 + 96;
 
-    for (const int hit : hitStarts (length))
+    for (const int hit : snareHitStarts (length))
     {
         SCOPED_TRACE ("hit at " + juce::String (hit));
         const int from = hit + keyToOutput;

@@ -15,49 +15,8 @@ namespace
 {
 using View = ChannelEditor::View;
 
-struct TomEditorTest : ::testing::Test
+struct TomEditorTest : ::testing::Test, EditorOnProcessor<TomProcessor, TomEditor>
 {
-    TomProcessor processor;
-    std::unique_ptr<TomEditor> editor;
-
-    TomEditor& open()
-    {
-        editor.reset (dynamic_cast<TomEditor*> (processor.createEditor()));
-        return *editor;
-    }
-
-    juce::ValueTree state() { return processor.parameters.state; }
-
-    Module* panel (const juce::String& title)
-    {
-        for (auto* page : { &editor->page1, &editor->page2, &editor->deepPage })
-            for (auto& m : *page)
-                if (m->title == title)
-                    return m.get();
-
-        return nullptr;
-    }
-
-    ParamKnob* knob (const juce::String& id)
-    {
-        for (auto* page : { &editor->page1, &editor->page2, &editor->deepPage })
-            for (auto& m : *page)
-                for (auto& k : m->knobs)
-                    if (k->paramId == id)
-                        return k.get();
-
-        return nullptr;
-    }
-
-    int visiblePanels (const ChannelEditor::Page& page)
-    {
-        int n = 0;
-
-        for (auto& m : page)
-            n += m->isVisible() ? 1 : 0;
-
-        return n;
-    }
 };
 
 struct Limits

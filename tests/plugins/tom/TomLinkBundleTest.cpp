@@ -4,6 +4,7 @@
 
 #include "tests/host/BundleHost.h"
 #include "tests/host/BundleTestSupport.h"
+#include "tests/host/LinkedSession.h"
 #include "tests/host/BundlePaths.h"
 
 #include "engine/link/LinkSegment.h"
@@ -257,38 +258,5 @@ TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
 // signal, read readDelay behind its own position, in place of its own.
 TEST_F (TomLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
 {
-    set ("satOn", 1.0f);
-    set ("satSlot", 4.0f / 7.0f); // slot 5, index 4
-    set ("satListen", 0.5f);      // "Sat"
-    tom->flushParameters();
-    tom->startTimeline (timelineStart);
-
-    const int length = 30000;
-    const auto cymbals = noise (length, 31, 0.7f), room = noise (length, 32, 0.2f);
-    juce::AudioBuffer<float> buffer (2, length);
-    const auto own = noise (length, 33, 0.5f);
-    for (int c = 0; c < 2; ++c)
-        buffer.copyFrom (c, 0, own.data(), length);
-
-    play (buffer, {}, [&] (juce::int64 pos, int start, int n)
-    {
-        const float* first[] = { cymbals.data() + start };
-        const float* other[] = { room.data() + start };
-        transmitSatellite (4, pos, first, 1, n, false);
-        transmitSatellite (0, pos, other, 1, n, false);
-    });
-
-    // The listen monitor's 12 ms crossfade ends well within the first readDelay samples.
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE ("channel " + juce::String (c));
-        int wrong = 0;
-
-        for (int i = readDelay; i < length; ++i)
-            wrong += buffer.getSample (c, i) != cymbals[(size_t) (i - readDelay)];
-
-        EXPECT_EQ (wrong, 0);
-    }
-
-    EXPECT_EQ (linkLayout().slots[4].present.load(), 1);
+    bundletest::expectListeningToSatPlaysTheSlot (*tom, timelineStart);
 }

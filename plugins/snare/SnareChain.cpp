@@ -1,0 +1,182 @@
+#include "plugins/snare/SnareProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
+{
+    const int n = block.getNumSamples();
+    updateParameters();
+
+    // The hub step: while this snare holds channel 0 it publishes its trimmed input there, else
+    // it follows the snare that does.
+    int64_t pos = 0;
+    const int P = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (P <= 0)
+        return;
+
+    const bool eqOn = isOn (values.eqOn);
+    const bool dynOn = isOn (values.dynOn);
+    const bool transOn = isOn (values.transOn);
+    const bool revOn = isOn (values.revOn);
+    const bool limOn = isOn (values.limOn);
+    const bool florOn = isOn (values.florOn);
+    const bool crackOn = isOn (values.crackOn);
+    const bool ameOn = isOn (values.ameOn);
+    const bool hiDynOn = isOn (values.hiDynOn);
+    const bool satOn = isOn (values.satOn);
+    const float wet = limOn ? read (values.mix) * 0.01f : 1.0f;
+    const float dry = 1.0f - wet;
+    const float roomLevel = 1.6f * juce::square (std::clamp (read (values.revVolume) * 0.01f, 0.0f, 1.0f));
+    const float width = read (values.nasa) * 0.01f;
+    const float slamAmount = read (values.slam) * 0.01f;
+
+    float* ch[2] = { block.getWritePointer (0), P > 1 ? block.getWritePointer (1) : nullptr };
+    receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
+
+    float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
+
+    //==========================================================================
+    // First pass: from the microphone to the Slam copy.
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < P; ++c)
+        {
+            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+            dryOut[c][i] = x;
+            ch[c][i] = highPassB.processSample (c, highPassA.processSample (c, x));
+        }
+
+        ducker.process (ch, P, i);
+
+        if (eqOn)
+        {
+            float t[2] {};
+            float pre = 0.0f, post = 0.0f;
+            for (int c = 0; c < P; ++c)
+            {
+                const float b = bodyBell.processSample (c, ch[c][i]);
+                t[c] = b;
+                if (florOn)
+                {
+                    float y = b;
+                    for (auto& bell : floridaBell)
+                        y = bell.processSample (c, y);
+                    t[c] = floridaMakeUp.processSample (c, y);
+                    pre = std::max (pre, std::abs (b));
+                    post = std::max (post, std::abs (t[c]));
+                }
+            }
+
+            const float g = florOn ? floridaMatch.step (pre, post) : 1.0f;
+
+            for (int c = 0; c < P; ++c)
+            {
+                float v = t[c] * g;
+                if (crackOn)
+                    v = airShelf.processSample (c, crackBell.processSample (c, v));
+                ch[c][i] = v;
+            }
+
+            if (crackOn)
+                exciter.process (ch, P, i);
+        }
+
+        if (dynOn)
+        {
+            bodyComp.process (ch, P, i);
+            if (hiDynOn)
+                crackComp.process (ch, P, i);
+        }
+
+        if (eqOn)
+            hitTone.process (ch, P, i);
+
+        if (transOn)
+            transient.process (ch, P, i);
+
+        // The parallel Slam copy works whatever the switches say.
+        if (slamAmount > 0.0f)
+            addSlam (slamComp, ch, P, i, slamAmount);
+    }
+
+    //==========================================================================
+    // Room send and chamber, once per sub-block; switched off, the room's tails are cut at once.
+    const bool roomActive = revOn && roomLevel > 0.0f;
+    if (roomActive)
+    {
+        for (int c = 0; c < P; ++c)
+        {
+            float* send = roomSendBuffer.getWritePointer (c);
+            float* chamberIn = chamberBuffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                send[i] = chamberIn[i] = roomHighPass.processSample (c, ch[c][i]);
+        }
+
+        if (P == 1)
+            chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
+
+        chamber.process (chamberBuffer, n);
+    }
+
+    //==========================================================================
+    // Second pass: Sigh, room, America, output level and mix, limiter.
+    const float* send[2] = { roomSendBuffer.getReadPointer (0), roomSendBuffer.getReadPointer (1) };
+    const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
+    const bool americaOn = ameOn && eqOn;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = sigh.gain (dryOut[0][i]);
+        float sighSample[2] {};
+        float dryPeak = 0.0f;
+        for (int c = 0; c < P; ++c)
+        {
+            sighSample[c] = s * sigh.filter (c, ch[c][i]);
+            dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
+        }
+
+        const float gate = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+
+        if (roomActive)
+        {
+            float r[2] {};
+            for (int c = 0; c < P; ++c)
+                r[c] = room.process (c, 0.8f * sighSample[c] + send[c][i]) * (1.0f - chamberShare)
+                       + chamberShare * chamberOut[c][i];
+
+            if (P == 2)
+                setStereoWidth (r[0], r[1], width);
+
+            for (int c = 0; c < P; ++c)
+                ch[c][i] += r[c] * roomLevel * gate;
+        }
+
+        // The Sigh plays whether or not the room is on; it reaches the room only while that is.
+        if (s > 0.0f)
+            for (int c = 0; c < P; ++c)
+                ch[c][i] += sighSample[c];
+
+        if (americaOn)
+            for (int c = 0; c < P; ++c)
+                ch[c][i] = americaBell.processSample (c, ch[c][i]);
+
+        const float o = outputGain.getNextValue();
+        for (int c = 0; c < P; ++c)
+            ch[c][i] = ch[c][i] * o * wet + dryOut[c][i] * dry;
+
+        if (limOn)
+            limiter.process (ch, P, i);
+        else
+            limiter.processAtRest (ch, P, i);
+    }
+
+    //==========================================================================
+    receiver.monitor (block, (int) read (values.satListen), satOn, P, n);
+
+    flushAll (highPassA, highPassB, americaBell, bodyBell, floridaBell[0], floridaBell[1], floridaBell[2],
+              floridaBell[3], floridaMakeUp, crackBell, airShelf, exciter, bodyComp, crackComp, room, sigh,
+              roomHighPass);
+
+    meterOutput (block, P, n);
+}

@@ -1,0 +1,9 @@
+// The drum bus's editor opened and closed through the built bundle, as a DAW does while it plays.
+
+#include "tests/host/BundleTestSupport.h"
+
+// The bus's own editor, not a generic one: a new instance opens in SUPER EASY at 1356 x 468.
+TEST (BusEditorBundle, OpensAndClosesCleanlyWhileAudioRuns)
+{
+    bundletest::expectEditorOpensAndClosesWhileAudioRuns ("HalvoDrumBus", 1356, 468);
+}
