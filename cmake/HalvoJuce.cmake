@@ -16,6 +16,17 @@ set(HALVO_JUCE_DEFINITIONS
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
+# The engine's own transforms (RealFft) run on Debian's single-precision FFTW, linked as an
+# ordinary shared library: libfftw3f.so.3 and libfftw3f_threads.so.3 at run time. JUCE itself is
+# not switched to FFTW: its FFTW plans take heap memory on every real transform of 256 points or
+# more, which the audio thread must never do. Off only to measure the framework's fallback.
+option(HALVO_USE_FFTW "Engine transforms on FFTW" ON)
+if(HALVO_USE_FFTW)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(HALVO_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+    find_library(HALVO_FFTW3F_THREADS fftw3f_threads REQUIRED)
+endif()
+
 add_library(halvo_juce STATIC)
 target_link_libraries(halvo_juce
     PRIVATE

@@ -6,7 +6,7 @@ pkgs=(
   juce-modules-source
   libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core binutils
+  libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core binutils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Keepers.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Level-dependent modules of the chains. Each runs once per sample on sample i of every channel in
@@ -55,7 +57,7 @@ namespace dynamics
     {
         if (! (slowLevel > 0.0f && ratio > 1.0f))
             return 0.0f;
-        const float slowDb = 20.0f * std::log10 (slowLevel);
+        const float slowDb = fastmath::gainToDb (slowLevel, -1000.0f);
         if (! (slowDb > -60.0f))
             return 0.0f;
         const float k = 1.0f - 1.0f / ratio;
@@ -99,8 +101,8 @@ struct ExpanderGate
     {
         fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
-        const float fastDb = dynamics::toDb (fastEnv, -100.0f);
-        const float slowDb = dynamics::toDb (slowEnv, -100.0f);
+        const float fastDb = fastmath::gainToDb (fastEnv, -100.0f);
+        const float slowDb = fastmath::gainToDb (slowEnv, -100.0f);
 
         float target = 0.0f;
         if (threshold <= 0.0f)
@@ -129,9 +131,11 @@ struct ExpanderGate
         }
 
         gainDb = (gainDb - target) * (target > gainDb ? openCoeff : closeCoeff) + target;
-        meter.exchange (gainDb);
+        // Published with plain relaxed stores: readers want only the latest value, and a locked
+        // exchange would fence the audio thread on every sample.
+        meter.store (gainDb, std::memory_order_relaxed);
 
-        const float g = dynamics::fromDb (gainDb);
+        const float g = fastmath::dbToGain (gainDb);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
@@ -182,9 +186,9 @@ struct BleedDucker
         const float e = dynamics::envelopeRise (fastEnv, slowEnv, 0.15f, 0.35f);
         const float duckDb = -amount * (1.0f - e * e * (3.0f - 2.0f * e));
 
-        const float t = dynamics::fromDb (duckDb);
+        const float t = fastmath::dbToGain (duckDb);
         gain = (gain - t) * (t > gain ? riseCoeff : fallCoeff) + t;
-        meter.exchange (dynamics::toDb (gain, -60.0f));
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
 
         for (int c = 0; c < n; ++c)
         {
@@ -224,13 +228,13 @@ struct PeakCompressor
             p = std::max (p, std::abs (channels[c][i]));
 
         env = dynamics::follow (env, p, attack, release);
-        const float envDb = dynamics::toDb (env, -100.0f);
+        const float envDb = fastmath::gainToDb (env, -100.0f);
         slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
 
         const float gr = dynamics::ridingReduction (envDb, slowEnv, amount, ratio);
-        gainReduction.exchange (gr);
+        gainReduction.store (gr, std::memory_order_relaxed);
 
-        const float g = dynamics::fromDb (amount - gr);
+        const float g = fastmath::dbToGain (amount - gr);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
     }
@@ -287,6 +291,14 @@ struct TransientShaper
         Bank& bank = phase == 1 ? bankA : bankB;
         phase = phase == 1 ? 0 : 1;
 
+        // step() with its two divisions turned into products by reciprocals kept per constant (a
+        // difference of a few parts in 1e16, in double, before the float result rounds).
+        if (! (baseConstant == stepFor[0].constant))
+            stepFor[0] = StepFactors::of (baseConstant);
+        if (! (followerConstant == stepFor[1].constant))
+            stepFor[1] = StepFactors::of (followerConstant);
+        const StepFactors fast = stepFor[0], slow = stepFor[1];
+
         // Linked without channels the envelopes still follow silence; unlinked there is none to follow.
         const int n = std::clamp (numChannels, 0, 2);
 
@@ -296,8 +308,8 @@ struct TransientShaper
             for (int c = 0; c < n; ++c)
                 v = std::max (v, (double) std::abs (channels[c][i]));
 
-            bank.fastEnv[0] = step (bank.fastEnv[0], v, baseConstant);
-            bank.slowEnv[0] = step (bank.slowEnv[0], v, followerConstant);
+            bank.fastEnv[0] = fast.step (bank.fastEnv[0], v);
+            bank.slowEnv[0] = slow.step (bank.slowEnv[0], v);
             const double g = bank.slowEnv[0] > 0.0 ? bank.fastEnv[0] / bank.slowEnv[0] : 1.0;
             for (int c = 0; c < n; ++c)
                 channels[c][i] = (float) ((double) channels[c][i] * g);
@@ -307,12 +319,25 @@ struct TransientShaper
         for (int c = 0; c < n; ++c)
         {
             const double v = std::abs ((double) channels[c][i]);
-            bank.fastEnv[c] = step (bank.fastEnv[c], v, baseConstant);
-            bank.slowEnv[c] = step (bank.slowEnv[c], v, followerConstant);
+            bank.fastEnv[c] = fast.step (bank.fastEnv[c], v);
+            bank.slowEnv[c] = slow.step (bank.slowEnv[c], v);
             const double g = bank.slowEnv[c] > 0.0 ? bank.fastEnv[c] / bank.slowEnv[c] : 1.0;
             channels[c][i] = (float) ((double) channels[c][i] * g);
         }
     }
+
+private:
+    struct StepFactors
+    {
+        double constant = std::numeric_limits<double>::quiet_NaN(); // equal to nothing: built on first use
+        double inverse = 0.0;
+        double scale = 0.0;
+
+        static StepFactors of (double t) noexcept { return { t, 1.0 / t, 1.0 / (1.0 + 1.0 / t) }; }
+        double step (double e, double v) const noexcept { return (e + v * inverse) * scale; }
+    };
+
+    StepFactors stepFor[2];
 };
 
 // Lookahead peak limiter at the end of every chain. The audio is delayed by L samples while the gain
@@ -386,7 +411,7 @@ struct LookaheadLimiter
         for (int c = 0; c < n; ++c)
             channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
 
-        meter.exchange (dynamics::toDb (gain, -60.0f));
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
     }
 
     // The switched-off limiter: the samples still pass the lookahead delay, so the latency never
@@ -424,7 +449,7 @@ struct LookaheadLimiter
             queue[0] = { 1.0f, 0 };
         windowIndex = minIndex = 0;
         minimum = 1.0f;
-        meter.exchange (0.0f);
+        meter.store (0.0f, std::memory_order_relaxed);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "engine/dsp/Equalisers.h"
 
+#include "engine/dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -146,7 +148,7 @@ void ChannelLowControl::process (float* const* channels, int numChannels, int i)
     {
         const float b = punchBand.processSample (c, lo[c]);
         // Only the bent part of tanh: its small-signal term is third order.
-        const float s = std::tanh (4.0f * b) - 4.0f * b;
+        const float s = fastmath::tanh (4.0f * b) - 4.0f * b;
         const float t = punchLowPass.processSample (c, punchHighPass.processSample (c, s));
         const float d = dcCoeff * dcState[c] + (t - dcPrev[c]);
         dcPrev[c] = t;

@@ -274,11 +274,11 @@ void AttackClick::process (float* const* channels, int numChannels, int i) noexc
     const float a = env * level * gain;
     if (a < 1.0e-6f)
     {
-        meter.exchange (0.0f);
+        meter.store (0.0f, std::memory_order_relaxed);
         return;
     }
 
-    meter.exchange (a);
+    meter.store (a, std::memory_order_relaxed);
     for (int c = 0; c < numChannels; ++c)
     {
         const float t = oversampledTube (oversampler[c], band[c] * drive, tubeScale, tubePower, tubeAmount, tubeGain, tubeOffset);

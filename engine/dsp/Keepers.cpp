@@ -20,26 +20,6 @@ void LevelKeeper::reset() noexcept
     gain = 1.0f;
 }
 
-float LevelKeeper::step (float pre, float post) noexcept
-{
-    const float a = pre * pre;
-    const float b = post * post;
-    inEnergy = (inEnergy - a) * (a > inEnergy ? inAttack : inRelease) + a;
-    outEnergy = (outEnergy - b) * (b > outEnergy ? outAttack : outRelease) + b;
-
-    float target = 1.0f;
-    if (outEnergy > 1.0e-12f)
-    {
-        target = std::sqrt (inEnergy / outEnergy);
-        if (target < minGain)
-            target = minGain;
-        if (target > maxGain)
-            target = maxGain;
-    }
-    gain = (gain - target) * gainSmoothing + target;
-    return gain;
-}
-
 void RoomGate::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;

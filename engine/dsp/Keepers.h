@@ -27,7 +27,25 @@ struct LevelKeeper
     void reset() noexcept;
 
     // pre and post: the section's level before and after it; returns the make-up gain.
-    float step (float pre, float post) noexcept;
+    float step (float pre, float post) noexcept
+    {
+        const float a = pre * pre;
+        const float b = post * post;
+        inEnergy = (inEnergy - a) * (a > inEnergy ? inAttack : inRelease) + a;
+        outEnergy = (outEnergy - b) * (b > outEnergy ? outAttack : outRelease) + b;
+
+        float target = 1.0f;
+        if (outEnergy > 1.0e-12f)
+        {
+            target = std::sqrt (inEnergy / outEnergy);
+            if (target < minGain)
+                target = minGain;
+            if (target > maxGain)
+                target = maxGain;
+        }
+        gain = (gain - target) * gainSmoothing + target;
+        return gain;
+    }
 
     // Sample i of up to two channels through a section, out[c] = section (c, x[c]), with the step
     // on the peaks before and after it; returns the make-up gain for the caller to apply.

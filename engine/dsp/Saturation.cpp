@@ -3,30 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-float logCosh (float v) noexcept
-{
-    // Evaluated in double: in float the subtraction of ln 2 cancels to a few significant bits
-    // near the bias points, and the step divides that error by input differences down to 1e-5,
-    // which swamps quiet signals.
-    const double a = std::abs ((double) v);
-    return (float) (std::log1p (std::exp (-2.0 * a)) + a - 0.6931471805599453);
-}
-
-float adaaTanhStep (AdaaState& state, float v) noexcept
-{
-    const float p = state.prevInput;
-    const float fv = logCosh (v);
-    float y;
-    // Dividing by a near-zero difference would only give noise.
-    if (std::abs (v - p) < 1.0e-5f)
-        y = std::tanh ((p + v) * 0.5f);
-    else
-        y = (fv - state.prevAntiderivative) / (v - p);
-    state.prevInput = v;
-    state.prevAntiderivative = fv;
-    return y;
-}
-
 float oversampledTanh (Oversampler2x& os, float x, float drive, float tanhBias, float tanhSlope,
                        AdaaState& adaa, float& midPrev, float outGain) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/Filters.h"
 #include "engine/dsp/Oversampling.h"
 
@@ -11,11 +12,30 @@ struct AdaaState
 };
 
 // ln cosh v without overflow for large |v|, rounded to float from double.
-float logCosh (float v) noexcept;
+inline float logCosh (float v) noexcept
+{
+    // Evaluated in double: in float the subtraction of ln 2 cancels to a few significant bits
+    // near the bias points, and the step divides that error by input differences down to 1e-5,
+    // which swamps quiet signals.
+    return fastmath::logCosh (v);
+}
 
 // Anti-aliased tanh: the mean of tanh between the previous input and v (so roughly tanh at their
 // midpoint), falling back to tanh of the midpoint when the two nearly coincide. Updates the state.
-float adaaTanhStep (AdaaState& state, float v) noexcept;
+inline float adaaTanhStep (AdaaState& state, float v) noexcept
+{
+    const float p = state.prevInput;
+    const float fv = logCosh (v);
+    float y;
+    // Dividing by a near-zero difference would only give noise.
+    if (std::abs (v - p) < 1.0e-5f)
+        y = std::tanh ((p + v) * 0.5f);
+    else
+        y = (fv - state.prevAntiderivative) / (v - p);
+    state.prevInput = v;
+    state.prevAntiderivative = fv;
+    return y;
+}
 
 // The exciter's curve: the bent part of tanh around the bias 0.5 (constant and slope removed).
 // midPrev is the previous curve input of this channel; tanhBias = tanh(0.5),

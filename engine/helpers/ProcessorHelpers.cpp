@@ -141,22 +141,27 @@ void readDelayedDry (const BypassRing& ring, juce::AudioBuffer<float>& buffer, i
         buffer.clear (c, 0, n);
 }
 
-void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data, size_t size, double fadeMs)
+namespace
+{
+// The WAV's channels (at most two) with a raised-cosine fade-in of fadeMs; no channels when the
+// data is not a readable audio file.
+juce::AudioBuffer<float> readFadedResponse (const void* data, size_t size, double fadeMs, double& fileRate)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
     if (reader == nullptr)
-        return;
+        return {};
 
     const auto length = (int) reader->lengthInSamples;
     const auto channels = (int) reader->numChannels;
     if (length <= 0 || channels <= 0)
-        return;
+        return {};
 
     juce::AudioBuffer<float> response (channels, length);
     reader->read (&response, 0, length, 0, true, true);
+    fileRate = reader->sampleRate;
 
     const int fade = std::min (length, (int) std::nearbyint (fadeMs * 0.001 * reader->sampleRate));
     for (int c = 0; c < channels; ++c)
@@ -165,11 +170,108 @@ void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data,
         for (int i = 0; i < fade; ++i)
             x[i] *= (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / fade));
     }
+    return response;
+}
 
-    convolution.loadImpulseResponse (std::move (response), reader->sampleRate,
+// What the framework's convolution does to a response before use: at most two channels, silence
+// below -80 dB cut from both ends, resampled to the processing rate, normalised.
+juce::AudioBuffer<float> trimmed (const juce::AudioBuffer<float>& in)
+{
+    const int channels = std::min (2, in.getNumChannels());
+    const int length = in.getNumSamples();
+    const float threshold = juce::Decibels::decibelsToGain (-80.0f);
+    int begin = length, endGap = length;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = in.getReadPointer (c);
+        int first = 0;
+        while (first < length && std::abs (x[first]) < threshold)
+            ++first;
+        int last = 0;
+        while (last < length && std::abs (x[length - 1 - last]) < threshold)
+            ++last;
+        begin = std::min (begin, first);
+        endGap = std::min (endGap, last);
+    }
+
+    if (begin == length)
+    {
+        juce::AudioBuffer<float> silent (channels, 1);
+        silent.clear();
+        return silent;
+    }
+
+    juce::AudioBuffer<float> out (channels, std::max (1, length - begin - endGap));
+    for (int c = 0; c < channels; ++c)
+        out.copyFrom (c, 0, in.getReadPointer (c, begin), out.getNumSamples());
+    return out;
+}
+
+juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& in, double from, double to)
+{
+    if (from == to)
+        return in;
+
+    const double ratio = from / to;
+    juce::AudioBuffer<float> original = in;
+    juce::MemoryAudioSource memory (original, false);
+    juce::ResamplingAudioSource resampler (&memory, false, in.getNumChannels());
+
+    const int length = juce::roundToInt (std::max (1.0, in.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, from);
+
+    juce::AudioBuffer<float> out (in.getNumChannels(), length);
+    resampler.getNextAudioBlock ({ &out, 0, out.getNumSamples() });
+    return out;
+}
+
+void normalise (juce::AudioBuffer<float>& response)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < response.getNumChannels(); ++c)
+    {
+        const float* x = response.getReadPointer (c);
+        float sum = 0.0f;
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            sum += x[i] * x[i];
+        largest = std::max (largest, sum);
+    }
+
+    const float factor = largest < 1e-8f ? 1.0f : 0.125f / std::sqrt (largest);
+    for (int c = 0; c < response.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (response.getWritePointer (c), factor, response.getNumSamples());
+}
+} // namespace
+
+void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data, size_t size, double fadeMs)
+{
+    double fileRate = 0.0;
+    auto response = readFadedResponse (data, size, fadeMs, fileRate);
+    if (response.getNumChannels() == 0)
+        return;
+
+    convolution.loadImpulseResponse (std::move (response), fileRate,
                                      juce::dsp::Convolution::Stereo::yes,
                                      juce::dsp::Convolution::Trim::yes,
                                      juce::dsp::Convolution::Normalise::yes);
+}
+
+juce::AudioBuffer<float> readImpulseResponse (const void* data, size_t size, double fadeMs, double sampleRate)
+{
+    double fileRate = 0.0;
+    const auto response = readFadedResponse (data, size, fadeMs, fileRate);
+    if (response.getNumChannels() == 0)
+    {
+        juce::AudioBuffer<float> unit (1, 1);
+        unit.setSample (0, 0, 1.0f);
+        return unit;
+    }
+
+    auto result = resampled (trimmed (response), fileRate, sampleRate);
+    normalise (result);
+    return result;
 }
 
 void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& processSpec)

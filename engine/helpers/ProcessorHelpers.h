@@ -58,6 +58,11 @@ void readDelayedDry (const BypassRing& ring, juce::AudioBuffer<float>& buffer, i
 // Loads a WAV file held in memory into the convolution with a raised-cosine fade-in of fadeMs.
 void loadImpulseResponse (juce::dsp::Convolution& convolution, const void* data, size_t size, double fadeMs);
 
+// The same response ready for a PartitionedConvolution at sampleRate, prepared as the framework's
+// convolution prepares it: at most two channels, silence below -80 dB trimmed from both ends,
+// resampled, normalised. Data that is no audio file gives a unit impulse (the sound passes).
+juce::AudioBuffer<float> readImpulseResponse (const void* data, size_t size, double fadeMs, double sampleRate);
+
 // Drives the convolution from the preparing thread until its loader thread's response is in use
 // (at most 3 s), lets the change-over fade pass, then resets it.
 void waitForImpulseResponse (juce::dsp::Convolution& convolution, const juce::dsp::ProcessSpec& processSpec);

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "engine/dsp/PartitionedConvolution.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 // The chamber of the processors that have one: the bundle's chamber response in a convolution
-// without latency whose tail runs in long partitions (the same sound for a fraction of the cost
-// at small host blocks).
+// without latency whose tail runs in long partitions, their work spread over the blocks.
 struct Chamber
 {
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 1024 } };
+    PartitionedConvolution convolution;
 
-    // Prepares for stereo blocks of up to blockSize samples, loads the response with a fade-in of
-    // fadeMs (0: none; the first time only: later prepares keep it) and waits until it plays. Not
-    // for the audio thread.
+    // Prepares for stereo blocks of up to blockSize samples with the response faded in over fadeMs
+    // (0: none), at once and silent: every prepare starts from the same state, so the same input
+    // gives the same output. Not for the audio thread.
     void prepare (double fs, int blockSize, double fadeMs);
 
     // The first n samples of the buffer's first two channels, in place.

@@ -1,0 +1,10 @@
+#include "bench/suite/SuiteRegistry.h"
+#include "plugins/hihat-cymbal/HihatProcessor.h"
+
+// On the suite's default signal; bench/hihat_bench.cpp has the cymbal recording.
+static const SuiteRegistration hihatEntry {
+    { "Hihat", [] { return std::make_unique<HihatProcessor>(); }, {},
+      { { "eqOn", 1.0f }, { "gritOn", 1.0f }, { "duckOn", 1.0f }, { "transOn", 1.0f }, { "glueOn", 1.0f },
+        { "satOn", 1.0f }, { "syncOn", 1.0f }, { "limOn", 1.0f }, { "shineOn", 1.0f }, { "tameOn", 1.0f },
+        { "ameOn", 1.0f }, { "nevadaOn", 1.0f }, { "drive", 50.0f }, { "mix", 70.0f } },
+      {} } };
