@@ -45,7 +45,9 @@ TEST (MonoLowFolder, FoldsTheLowsToMonoAfterTheFade)
         split.processSample (0, in.left[k], lowL, highL);
         split.processSample (1, in.right[k], lowR, highR);
         if (k >= start)
+        {
             ASSERT_NEAR (out.left[k] - out.right[k], highL - highR, 3.0e-5f) << k;
+        }
     }
     EXPECT_LT (tone::amplitudeAt (out.left, start, 40.0, fs), 0.3 * 2.0e-2);
     EXPECT_NEAR (tone::amplitudeAt (out.left, start, 2000.0, fs), 0.3, 1.0e-3);
