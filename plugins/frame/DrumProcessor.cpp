@@ -312,6 +312,7 @@ void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.removeProperty ("syncLag", nullptr);
         state.removeProperty ("syncPol", nullptr);
     }
+    saveOwnState (state);
     writeStateTree (state, destData);
 }
 
@@ -333,6 +334,7 @@ void DrumProcessor::setStateInformation (const void* data, int sizeInBytes)
             sync->restoreLock (savedLockLag48, savedLockPolarity);
     }
 
+    loadOwnState (tree);
     parameters.replaceState (tree);
 }
 

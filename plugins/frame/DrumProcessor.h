@@ -79,10 +79,14 @@ protected:
     // One sub-block of 1 to blockSize samples, in place; offset is its place in the host block.
     virtual void processChain (juce::AudioBuffer<float>& block, int offset) = 0;
 
-    // The state's plug-in parts: the sync engine whose lock it keeps (none by default) and the
-    // plug-in's migration of trees older than version 4.
+    // The state's plug-in parts: the sync engine whose lock it keeps (none by default), the
+    // plug-in's migration of trees older than version 4, and keys of its own beside the parameters:
+    // added to a state being saved after the sync lock, and read from a loaded one after the
+    // migration and the defaults, before it replaces the parameters.
     virtual SyncEngine* lockedSync() noexcept { return nullptr; }
     virtual void migrateOldState (juce::ValueTree&) {}
+    virtual void saveOwnState (juce::ValueTree&) {}
+    virtual void loadOwnState (const juce::ValueTree&) {}
 
     // The head of every chain, after its parameter update: the channels laid out (a mono input
     // feeds both sides, channels beyond the processed ones are silenced), the input trim, the

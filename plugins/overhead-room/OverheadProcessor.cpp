@@ -131,9 +131,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
     inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
     outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
 
-    sync.prepare (blockSize, readDelay, 4, true, fs, SyncBand { 200.0f, 3000.0f }, 10.0f);
-    if (hasRestoredSync)
-        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
+    prepareSync (sync, fs, readDelay, 4, true, SyncBand { 200.0f, 3000.0f }, 10.0f);
 
     prepareCenter (fs);
     duckOffset = std::clamp (duckOffset, 0, (int) sync.maxLag);
@@ -144,9 +142,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // The limiter's lookahead stays in the path when it is off, and the alignment, input and centre
     // delays always run: no switch changes the latency.
-    const int latency = limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase;
-    setLatencySamples (latency);
-    prepareBypass (latency, blockSize);
+    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase);
 }
 
 void OverheadProcessor::prepareCenter (double fs)
@@ -193,32 +189,16 @@ void OverheadProcessor::releaseResources()
 }
 
 //==============================================================================
-void OverheadProcessor::getStateInformation (juce::MemoryBlock& destData)
+void OverheadProcessor::saveOwnState (juce::ValueTree& state)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("versio", 4, nullptr);
-    saveSyncState (state, sync);
-
     if (centerAnalyser.state.load (std::memory_order_relaxed) == virveli::SyncAnalyser::locked)
         state.setProperty ("keskiLag",
                            roundHalfEven ((double) centerAnalyser.lag.load (std::memory_order_relaxed) * 48000.0 / sampleRate),
                            nullptr);
-
-    writeStateTree (state, destData);
 }
 
-void OverheadProcessor::setStateInformation (const void* data, int sizeInBytes)
+void OverheadProcessor::loadOwnState (const juce::ValueTree& tree)
 {
-    auto tree = readStateTree (data, sizeInBytes);
-    if (! tree.isValid())
-        return;
-
-    restoreDefaults (tree, nonFiniteParameters (tree));
-
-    hasRestoredSync = loadSyncState (tree, restoredSyncLag, restoredSyncPolarity);
-    if (hasRestoredSync && prepared)
-        sync.restoreLock (restoredSyncLag, restoredSyncPolarity);
-
     // A state without the key keeps an earlier one pending.
     if (tree.hasProperty ("keskiLag"))
     {
@@ -227,8 +207,6 @@ void OverheadProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (prepared)
             restoreCenterLock();
     }
-
-    parameters.replaceState (tree);
 }
 
 //==============================================================================

@@ -46,9 +46,6 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
     void updateTrackProperties (const TrackProperties& properties) override;
 
     // Runs on the audio thread at the top of every sub-block, and once from prepareToPlay.
@@ -80,6 +77,10 @@ public:
 
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
+    SyncEngine* lockedSync() noexcept override { return &sync; }
+    // "keskiLag": the centre lag at 48 kHz, saved while the centring is locked.
+    void saveOwnState (juce::ValueTree& state) override;
+    void loadOwnState (const juce::ValueTree& tree) override;
 
 private:
     struct Values
@@ -108,11 +109,8 @@ private:
 
     Values values {};
 
-    // A sync lock and a centre lag from a saved state, applied at once when prepared and again by
-    // every later prepare.
-    int32_t restoredSyncLag = 0;
-    float restoredSyncPolarity = 1.0f;
-    bool hasRestoredSync = false;
+    // A centre lag from a saved state, applied at once when prepared and again by every later
+    // prepare.
     int32_t centerRestoreLag48 = 0;
     bool centerRestorePending = false;
     bool prepared = false;
