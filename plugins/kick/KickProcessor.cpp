@@ -135,11 +135,7 @@ void KickProcessor::prepareToPlay (double fs, int samplesPerBlock)
     snareDuck.prepare (fs);
     snareBlock.assign ((size_t) blockSize, 0.0f);
 
-    const int rampSteps = (int) std::floor (0.02 * fs);
-    inputGain.reset (rampSteps);
-    outputGain.reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
 
     prepareSync (sync, fs, readDelay, 1, true, SyncBand { 50.0f, 400.0f }, 5.0f);
     last = {};
@@ -341,6 +337,5 @@ void KickProcessor::updateParameters() noexcept
     roomGate.setHold (read (values.revGate));
 
     limiter.ceiling = lin (read (values.ceiling));
-    inputGain.setTargetValue (lin (read (values.input)));
-    outputGain.setTargetValue (isOn (values.limOn) ? lin (read (values.output)) : 1.0f);
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }

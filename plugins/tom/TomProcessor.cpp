@@ -110,11 +110,10 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
         dryDelay[c].prepare (gateLookaheadSamples + dryLimiterDelay + 2, gateLookaheadSamples);
     }
 
-    const int rampSteps = (int) std::floor (0.02 * fs);
-    for (auto* ramp : { &inputGain, &outputGain, &panLeft, &panRight })
-        ramp->reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
+    const int panSteps = (int) std::floor (0.02 * fs);
+    panLeft.reset (panSteps);
+    panRight.reset (panSteps);
 
     prepareSync (sync, fs, readDelay, 3, false, SyncBand { 150.0f, 2500.0f }, 5.0f);
     last = {};
@@ -284,10 +283,8 @@ void TomProcessor::updateParameters() noexcept
 
     limiter.ceiling = lin (read (values.ceiling));
 
-    inputGain.setTargetValue (lin (read (values.input)));
-
     const bool limOn = isOn (values.limOn);
-    outputGain.setTargetValue (limOn ? lin (read (values.output)) : 1.0f);
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), limOn);
 
     const double quarterPi = juce::MathConstants<double>::pi / 4.0;
     const double angle = limOn ? ((double) std::clamp (0.01f * read (values.pan), -1.0f, 1.0f) + 1.0) * quarterPi
