@@ -3,8 +3,8 @@
 // This test process maps the same segment with the engine's own code and reads what they write.
 
 #include "tests/host/BundleHost.h"
-#include "tests/host/BundlePaths.h"
 #include "tests/host/BundleTestSupport.h"
+#include "tests/host/LinkedSession.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -46,15 +46,6 @@ ProcessMaps readProcessMaps()
     }
     return maps;
 }
-
-// A prepared instance of the bundle; null (and a failure) when it cannot be loaded.
-std::unique_ptr<BundleHost> loadBundle (const char* target)
-{
-    juce::String error;
-    auto host = BundleHost::load (bundleFile (target), error);
-    EXPECT_TRUE (host != nullptr && host->prepare (sampleRate, preparedBlock)) << "cannot load " << target << ": " << error;
-    return host;
-}
 } // namespace
 
 // A tom and a kick side by side in this process, which maps the same link segment.
@@ -63,8 +54,8 @@ class KickLink : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tom = loadBundle ("HalvoTom");
-        kick = loadBundle ("HalvoKick");
+        tom = bundletest::loadPrepared ("HalvoTom", sampleRate, preparedBlock);
+        kick = bundletest::loadPrepared ("HalvoKick", sampleRate, preparedBlock);
         ASSERT_TRUE (tom != nullptr && kick != nullptr);
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
 
@@ -155,7 +146,7 @@ TEST_F (KickLink, PublishesItsOutputOnChannelFiveBitForBit)
 // the first has stopped and given the channel back.
 TEST_F (KickLink, ASecondKickTakesChannelFiveOnlyAfterTheFirstReleasesIt)
 {
-    auto second = loadBundle ("HalvoKick");
+    auto second = bundletest::loadPrepared ("HalvoKick", sampleRate, preparedBlock);
     ASSERT_NE (second, nullptr);
     auto& channel = linkLayout().channels[outputChannel];
 
@@ -187,4 +178,12 @@ TEST_F (KickLink, ASecondKickTakesChannelFiveOnlyAfterTheFirstReleasesIt)
     EXPECT_EQ (channel.lastWritten.load(), secondPos + preparedBlock - 1);
     EXPECT_EQ (channel.ring[(size_t) (secondPos & SyncChannel::ringMask)].load(),
                (out.getSample (0, 0) + out.getSample (1, 0)) / 2.0f);
+}
+
+// A transmitter later in the host's order sends on satellite slot 5 and another on slot 1. The kick
+// receives slot 5 and, listening to "Sat", outputs exactly that signal, read readDelay behind its
+// own position, in place of its own.
+TEST_F (KickLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
+{
+    bundletest::expectListeningToSatPlaysTheSlot (*kick, timelineStart);
 }
