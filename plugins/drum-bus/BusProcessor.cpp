@@ -63,11 +63,10 @@ void BusProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     separator.prepare (blockSize, lookahead, fs);
 
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
     const int rampSteps = (int) std::floor (0.02 * fs);
-    for (auto* ramp : { &inputGain, &outputGain, &squashRamp, &loudRamp })
-        ramp->reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    squashRamp.reset (rampSteps);
+    loudRamp.reset (rampSteps);
 
     resetChangeRecords();
     if (! bdThruLatched)
@@ -194,6 +193,5 @@ void BusProcessor::updateParameters() noexcept
 
     monoLowFolder.setOn (isOn (values.monoLowOn) ? 1.0f : 0.0f);
     limiter.ceiling = dynamics::fromDb (read (values.ceiling));
-    inputGain.setTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }

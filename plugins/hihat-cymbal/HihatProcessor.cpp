@@ -77,11 +77,7 @@ void HihatProcessor::prepareToPlay (double fs, int samplesPerBlock)
     for (auto& line : dryDelay)
         line.prepare (std::max (tamerDelay, limiter.getLatencySamples()) + 2, tamerDelay);
 
-    const int rampSteps = (int) std::floor (0.02 * fs);
-    inputGain.reset (rampSteps);
-    outputGain.reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
 
     prepareSync (sync, fs, readDelay, 4, true, SyncBand { 200.0f, 1500.0f }, 7.0f);
     duckOffset = std::clamp (duckOffset, 0, (int) sync.maxLag);
@@ -176,6 +172,5 @@ void HihatProcessor::updateParameters() noexcept
 
     limiter.ceiling = lin (read (values.ceiling));
 
-    inputGain.setTargetValue (lin (read (values.input)));
-    outputGain.setTargetValue (isOn (values.limOn) ? lin (read (values.output)) : 1.0f);
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }

@@ -125,11 +125,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
     dryBuffer.setSize (2, blockSize);
     dryBuffer.clear();
 
-    const int rampSteps = (int) std::floor (0.02 * fs);
-    inputGain.reset (rampSteps);
-    outputGain.reset (rampSteps);
-    inputGain.setCurrentAndTargetValue (dynamics::fromDb (read (values.input)));
-    outputGain.setCurrentAndTargetValue (isOn (values.limOn) ? dynamics::fromDb (read (values.output)) : 1.0f);
+    prepareLevels (inputGain, outputGain, fs, read (values.input), read (values.output), isOn (values.limOn));
 
     prepareSync (sync, fs, readDelay, 4, true, SyncBand { 200.0f, 3000.0f }, 10.0f);
 
@@ -321,6 +317,5 @@ void OverheadProcessor::updateParameters() noexcept
 
     limiter.ceiling = lin (read (values.ceiling));
 
-    inputGain.setTargetValue (lin (read (values.input)));
-    outputGain.setTargetValue (isOn (values.limOn) ? lin (read (values.output)) : 1.0f);
+    setLevelTargets (inputGain, outputGain, read (values.input), read (values.output), isOn (values.limOn));
 }
