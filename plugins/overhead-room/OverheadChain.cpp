@@ -22,10 +22,6 @@ void OverheadProcessor::setCenterTargets (bool active) noexcept
 void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 {
     const int n = block.getNumSamples();
-    const int N = routeChannels (block);
-    if (N <= 0)
-        return;
-
     updateParameters();
 
     const bool eqOn = isOn (values.eqOn);
@@ -43,13 +39,12 @@ void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offse
     const float steep = std::clamp (0.01f * read (values.steep), 0.0f, 1.0f);
     const float smashBlend = std::clamp (4.0f * slam, 0.0f, 1.0f);
 
-    applyGainRamp (block, inputGain);
-    meterInput (block, N, n);
-
+    // Channels laid out, trim, input meters, and this pair published on channel 4.
+    int64_t pos = 0;
+    const int N = beginSubBlock (block, offset, inputGain, sync, isOn (values.syncOn), pos);
+    if (N <= 0)
+        return;
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
-
-    const int64_t pos = timelinePosition (getPlayHead(), n, offset);
-    sync.process (isOn (values.syncOn), pos, n, ch, N);
 
     transmitter.setSlotParameter (read (values.satSlot));
     if (satOn)
