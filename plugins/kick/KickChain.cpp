@@ -143,18 +143,7 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
     const float roomGain = 1.6f * juce::square (std::clamp (s.roomLevel, 0.0f, 1.0f));
     const bool roomActive = s.revOn && roomGain > 0.0f;
     if (roomActive)
-    {
-        for (int c = 0; c < N; ++c)
-        {
-            float* send = roomSend.getWritePointer (c);
-            float* chamberIn = chamberBuffer.getWritePointer (c);
-            for (int k = 0; k < n; ++k)
-                send[k] = chamberIn[k] = roomHighPass.processSample (c, ch[c][k]);
-        }
-        if (N == 1)
-            chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
-        chamber.process (chamberBuffer, n);
-    }
+        chamber.feed (roomHighPass, ch, N, n, roomSend, chamberBuffer);
 
     const float* send[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };

@@ -104,20 +104,7 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     // Room send and chamber, once per sub-block; switched off, the room's tails are cut at once.
     const bool roomActive = revOn && roomLevel > 0.0f;
     if (roomActive)
-    {
-        for (int c = 0; c < P; ++c)
-        {
-            float* send = roomSendBuffer.getWritePointer (c);
-            float* chamberIn = chamberBuffer.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                send[i] = chamberIn[i] = roomHighPass.processSample (c, ch[c][i]);
-        }
-
-        if (P == 1)
-            chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
-
-        chamber.process (chamberBuffer, n);
-    }
+        chamber.feed (roomHighPass, ch, P, n, roomSendBuffer, chamberBuffer);
 
     //==========================================================================
     // Second pass: Sigh, room, America, output level and mix, limiter.

@@ -143,22 +143,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     bool roomActive = false;
     if (revOn && roomGain > 0.0f)
     {
-        for (int c = 0; c < N; ++c)
-        {
-            float* send = roomSend.getWritePointer (c);
-            float* chamberIn = chamberBuffer.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-            {
-                const float s = roomHighPass.processSample (c, ch[c][i]);
-                send[i] = s;
-                chamberIn[i] = chamberLowPass2.processSample (c, chamberLowPass1.processSample (c, s));
-            }
-        }
-
-        if (N == 1)
-            chamberBuffer.copyFrom (1, 0, chamberBuffer, 0, 0, n);
-
-        chamber.process (chamberBuffer, n);
+        // The chamber hears the send through its own 1 kHz low-pass.
+        chamber.feed (roomHighPass, ch, N, n, roomSend, chamberBuffer, [this] (int c, float s) noexcept
+                      { return chamberLowPass2.processSample (c, chamberLowPass1.processSample (c, s)); });
         roomActive = true;
     }
 
