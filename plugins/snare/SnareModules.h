@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/overhead-room/BandDynamics.h"
+
 #include "engine/dsp/Dynamics.h"
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Filters.h"
@@ -43,12 +45,7 @@ struct SwellCompressor
     {
         const int n = std::min (numChannels, 2);
         float b[2] { 0.0f, 0.0f };
-        float m = 0.0f;
-        for (int c = 0; c < n; ++c)
-        {
-            b[c] = band.processSample (c, channels[c][i]);
-            m = std::max (m, std::abs (b[c]));
-        }
+        const float m = filterBand (band, channels, n, i, b);
 
         fastLevel = dynamics::follow (fastLevel, m, fastAttack, fastRelease);
         slowLevel = dynamics::follow (slowLevel, m, slowAttack, slowRelease);
