@@ -2,7 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A processor's saved state as a tree, and a tree handed back to it, as a host's save and load do.
+#include <algorithm>
+#include <functional>
+
+// What an in-process test does to a processor as a host would: its saved state as a tree and a
+// tree handed back to it, automation, and audio in host blocks.
 namespace processorstate
 {
 inline juce::ValueTree saved (juce::AudioProcessor& processor)
@@ -28,5 +32,22 @@ inline bool setPlain (juce::AudioProcessorValueTreeState& parameters, const char
         return false;
     p->setValueNotifyingHost (p->convertTo0to1 (value));
     return true;
+}
+
+// Runs [0, length) of the channels through the processor in place, in host blocks of blockSize
+// samples; beforeBlock, when given, runs ahead of each block with its first sample and length.
+inline void runInBlocks (juce::AudioProcessor& processor, float* const* channels, int numChannels, int length,
+                         int blockSize, const std::function<void (int start, int n)>& beforeBlock = {})
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int n = std::min (blockSize, length - start);
+        if (beforeBlock)
+            beforeBlock (start, n);
+        float* pointers[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
+        juce::AudioBuffer<float> buffer (pointers, numChannels, n);
+        processor.processBlock (buffer, midi);
+    }
 }
 } // namespace processorstate

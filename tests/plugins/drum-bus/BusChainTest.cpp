@@ -33,15 +33,8 @@ protected:
     // Runs the channels through in host blocks of blockSize samples, in place.
     void run (std::vector<std::vector<float>>& channels, int blockSize = 512)
     {
-        juce::MidiBuffer midi;
-        const int length = (int) channels[0].size();
-        for (int start = 0; start < length; start += blockSize)
-        {
-            const int n = std::min (blockSize, length - start);
-            float* pointers[2] = { channels[0].data() + start, channels.size() > 1 ? channels[1].data() + start : nullptr };
-            juce::AudioBuffer<float> buffer (pointers, (int) channels.size(), n);
-            bus->processBlock (buffer, midi);
-        }
+        float* pointers[2] = { channels[0].data(), channels.back().data() };
+        processorstate::runInBlocks (*bus, pointers, (int) channels.size(), (int) channels[0].size(), blockSize);
     }
 
     static std::vector<std::vector<float>> noise (int channels, int length, int seed)

@@ -1,6 +1,7 @@
 #include "plugins/hihat-cymbal/HihatProcessor.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,13 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<HihatProcessor> hihat = std::make_unique<HihatProcessor>();
 
-    void set (const char* id, float value)
-    {
-        auto* p = hihat->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ASSERT_TRUE (processorstate::setPlain (hihat->parameters, id, value)) << id; }
 
     // Runs the channels through in host blocks of blockSize samples, in place.
     void run (std::vector<std::vector<float>>& channels, int blockSize = 512)
     {
-        juce::MidiBuffer midi;
-        const auto length = channels[0].size();
-        for (size_t start = 0; start < length; start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, length - start);
-            float* pointers[2] = { channels[0].data() + start, channels.back().data() + start };
-            juce::AudioBuffer<float> buffer (pointers, (int) channels.size(), n);
-            hihat->processBlock (buffer, midi);
-        }
+        float* pointers[2] = { channels[0].data(), channels.back().data() };
+        processorstate::runInBlocks (*hihat, pointers, (int) channels.size(), (int) channels[0].size(), blockSize);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "plugins/kick/KickProcessor.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorState.h"
 #include "tests/support/TimelinePlayHead.h"
 #include "tests/plugins/kick/KickSignals.h"
 
@@ -40,12 +41,7 @@ protected:
         kick->setPlayHead (nullptr);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = kick->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ASSERT_TRUE (processorstate::setPlain (kick->parameters, id, value)) << id; }
 
     // Runs a mono track through both channels in host blocks, the timeline moving from start;
     // before each block, beforeBlock (position, first sample, length) runs. Returns channel 0.
@@ -53,16 +49,12 @@ protected:
     std::vector<float> run (const Track& track, int64_t start, int blockSize, Before&& beforeBlock)
     {
         auto left = track.x, right = track.x;
-        juce::MidiBuffer midi;
-        for (int from = 0; from < track.size(); from += blockSize)
+        float* channels[2] = { left.data(), right.data() };
+        processorstate::runInBlocks (*kick, channels, 2, track.size(), blockSize, [&] (int from, int n)
         {
-            const int n = std::min (blockSize, track.size() - from);
             playHead.time = start + from;
             beforeBlock (playHead.time, from, n);
-            float* channels[2] = { left.data() + from, right.data() + from };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            kick->processBlock (buffer, midi);
-        }
+        });
         return left;
     }
 

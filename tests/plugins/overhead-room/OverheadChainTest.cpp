@@ -24,26 +24,15 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<OverheadProcessor> overhead = std::make_unique<OverheadProcessor>();
 
-    void set (const char* id, float value)
-    {
-        auto* p = overhead->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ASSERT_TRUE (processorstate::setPlain (overhead->parameters, id, value)) << id; }
 
     void prepare (double rate = fs, int blockSize = 512) { overhead->prepareToPlay (rate, blockSize); }
 
     // Runs left and right through in host blocks of blockSize samples, in place.
     void run (std::vector<float>& left, std::vector<float>& right, int blockSize = 512)
     {
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, left.size() - start);
-            float* channels[2] = { left.data() + start, right.data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            overhead->processBlock (buffer, midi);
-        }
+        float* channels[2] = { left.data(), right.data() };
+        processorstate::runInBlocks (*overhead, channels, 2, (int) left.size(), blockSize);
     }
 
     void runSilence (int numSamples)

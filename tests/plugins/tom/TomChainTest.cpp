@@ -81,12 +81,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<TomProcessor> tom = std::make_unique<TomProcessor>();
 
-    void set (const char* id, float value)
-    {
-        auto* p = tom->parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ASSERT_TRUE (processorstate::setPlain (tom->parameters, id, value)) << id; }
 
     float get (const char* id) const { return tom->parameters.getRawParameterValue (id)->load(); }
 
@@ -95,14 +90,8 @@ protected:
     // Runs the whole signal through in host blocks of blockSize samples, in place.
     void run (Signal& s, int blockSize = 512)
     {
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < s.size(); start += (size_t) blockSize)
-        {
-            const int n = (int) std::min ((size_t) blockSize, s.size() - start);
-            float* channels[2] = { s.left.data() + start, s.right.data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, n);
-            tom->processBlock (buffer, midi);
-        }
+        float* channels[2] = { s.left.data(), s.right.data() };
+        processorstate::runInBlocks (*tom, channels, 2, (int) s.size(), blockSize);
     }
 
     double latencySeconds() const { return tom->getLatencySamples() / fs; }
