@@ -206,6 +206,24 @@ inline void expectInputStatusTable (ChannelEditor& e)
     e.holdTicks = 0;
 }
 
+// One hot hit keeps "IN HOT" for 72 ticks (three seconds), then the status follows the level at once.
+inline void expectHotHitHeldThreeSeconds (ChannelEditor& e)
+{
+    const auto tick = [&e] (float peak)
+    {
+        e.processor.inputPeakAll.store (peak);
+        e.timerCallback();
+        return e.inputStatus;
+    };
+
+    EXPECT_EQ (tick (0.99f), 2);
+
+    for (int i = 1; i < 72; ++i)
+        ASSERT_EQ (tick (0.05f), 2) << i;
+
+    EXPECT_EQ (tick (0.05f), 0);
+}
+
 // The sync lamp's reading of the engine: the off state without Sync whatever the link does, "HUB"
 // with the hub claim, else the analyser's state; " Ø" while the polarity is inverted. Leaves the
 // claim flag clear.

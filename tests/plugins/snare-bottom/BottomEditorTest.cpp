@@ -309,21 +309,7 @@ TEST_F (BottomEditorTest, InputStatusTableAndItsThreeSecondHold)
 {
     auto& e = open();
     expectInputStatusTable (e);
-
-    // One hot hit keeps "IN HOT" for 72 ticks, then the status follows the level at once.
-    const auto tick = [&] (float peak)
-    {
-        processor.inputPeakAll.store (peak);
-        e.timerCallback();
-        return e.inputStatus;
-    };
-
-    EXPECT_EQ (tick (0.99f), 2);
-
-    for (int i = 1; i < 72; ++i)
-        ASSERT_EQ (tick (0.05f), 2) << i;
-
-    EXPECT_EQ (tick (0.05f), 0);
+    expectHotHitHeldThreeSeconds (e);
 }
 
 TEST_F (BottomEditorTest, GateBarFollowsTheGateFullAtFortyDecibels)
