@@ -148,7 +148,7 @@ TEST_F (SnareBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)
 TEST_F (SnareBundle, SavedStateCarriesItsVersionAndView)
 {
     juce::String error;
-    auto other = BundleHost::load (bundleFile ("HalvoSnare"), error);
+    auto other = load (error);
     ASSERT_NE (other, nullptr) << error;
     EXPECT_EQ ((int) savedProperty (*other, "versio"), 4);
     EXPECT_EQ ((int) savedProperty (*other, "uiNakyma"), 1);

@@ -5,7 +5,6 @@
 #include "tests/host/BundleHost.h"
 #include "tests/host/BundleTestSupport.h"
 #include "tests/host/LinkedSession.h"
-#include "tests/host/BundlePaths.h"
 
 #include "engine/link/LinkSegment.h"
 #include "engine/link/SyncEngine.h"
@@ -45,10 +44,8 @@ protected:
     void loadTom()
     {
         tom.reset();
-        juce::String error;
-        tom = BundleHost::load (bundleFile ("HalvoTom"), error);
-        ASSERT_NE (tom, nullptr) << "cannot load the tom bundle: " << error;
-        ASSERT_TRUE (tom->prepare (sampleRate, preparedBlock));
+        tom = bundletest::loadPrepared ("HalvoTom", sampleRate, preparedBlock);
+        ASSERT_NE (tom, nullptr);
 
         // The bundle mapped the same object as this process.
         EXPECT_GE (linkLayout().header.attachCount.load(), 2);
