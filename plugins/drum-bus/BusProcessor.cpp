@@ -131,10 +131,9 @@ float heldAmount (float asked, juce::LinearSmoothedValue<float>& ramp, float& la
 void BusProcessor::updateParameters() noexcept
 {
     const double fs = sampleRate;
-    const auto changed = [] (float a, float b) { return ! (a == b); };
 
     const float floor = read (values.floor);
-    if (changed (floor, lastFloor))
+    if (changedFrom (floor, lastFloor))
     {
         floorStage1.setHighPass (fs, floor, butterworthQ1);
         floorStage2.setHighPass (fs, floor, butterworthQ2);
@@ -142,7 +141,7 @@ void BusProcessor::updateParameters() noexcept
     }
 
     const float america = read (values.america);
-    if (changed (america, lastAmerica))
+    if (changedFrom (america, lastAmerica))
     {
         americaBlock.setGain (america);
         lastAmerica = america;
@@ -158,7 +157,7 @@ void BusProcessor::updateParameters() noexcept
 
     const float attack = read (values.attack);
     const float release = read (values.release);
-    if (changed (attack, lastAttack) || changed (release, lastRelease))
+    if (changedFrom (attack, lastAttack) || changedFrom (release, lastRelease))
     {
         squash.setTiming (attack, release);
         lastAttack = attack;
@@ -182,7 +181,7 @@ void BusProcessor::updateParameters() noexcept
 
     const float tame = isOn (values.tameOn) ? read (values.tame) : 0.0f;
     tameBand.depthDb = std::max (0.0f, 0.35f * tame);
-    if (changed (tame, lastTame))
+    if (changedFrom (tame, lastTame))
     {
         tameBell.setPeak (fs, 4000.0f, 0.7f, dynamics::fromDb (-0.65f * tame));
         lastTame = tame;
