@@ -3,7 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <vector>
+
+// Lengths and delays in whole samples: a value exactly halfway goes to the even neighbour.
+inline int roundHalfEven (double x) noexcept
+{
+    return (int) std::nearbyint (x);
+}
 
 // The change test of the parameter updates: a coefficient group is rebuilt when a value differs
 // from the one it was last built from. A NaN always counts as a change.

@@ -11,11 +11,6 @@
 
 namespace
 {
-int roundHalfEven (double x) noexcept
-{
-    return (int) std::nearbyint (x);
-}
-
 const juce::MemoryBlock& bodyResponse()
 {
     return decipheredResource (BinaryData::body_48_bin, (size_t) BinaryData::body_48_binSize);

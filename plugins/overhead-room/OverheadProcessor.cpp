@@ -7,11 +7,6 @@
 
 namespace
 {
-int roundHalfEven (double x) noexcept
-{
-    return (int) std::nearbyint (x);
-}
-
 // A lag from a saved state as a whole number of samples; what is no finite number reads as 0, and
 // the rest is kept within int range before the restore clamps it to the lags searched.
 int32_t savedLag (const juce::var& value)

@@ -13,14 +13,6 @@ const TomType tomTypeTable[3] = {
     { "Floor", { 80.0f, 55.0f, 110.0f, 0.50f, 3.5f, 0.42f, 3200.0f, 16.0f, 0.42f } },
 };
 
-namespace
-{
-int roundHalfEven (double x) noexcept
-{
-    return (int) std::nearbyint (x);
-}
-} // namespace
-
 TomProcessor::TomProcessor() : DrumProcessor (createParameterLayout())
 {
     const auto get = [this] (const char* id) { return rawValue (id); };
