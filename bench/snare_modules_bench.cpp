@@ -39,7 +39,7 @@ static void SwellCompressorHits (benchmark::State& state)
     SwellCompressor comp;
     comp.band.setBandPass (fs, 194.1f, 194.1f / 33.0f);
     comp.prepare (fs);
-    comp.setTimes (5.49f, 11.4f);
+    comp.setFastTimes (5.49f, 11.4f);
     comp.depthDb = 6.0f;
     comp.compressionRatio = 3.28f;
     auto hits = makeHits();

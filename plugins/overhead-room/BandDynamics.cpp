@@ -36,6 +36,20 @@ void DynamicBand::reset() noexcept
 }
 
 //==============================================================================
+void BandEnvelopes::setFastTimes (float attackMs, float releaseMs) noexcept
+{
+    fastAttack = attackMs > 0.0f ? onePoleCoefficient (attackMs * 0.001, sampleRate) : 0.0f;
+    fastRelease = releaseMs > 0.0f ? onePoleCoefficient (releaseMs * 0.001, sampleRate) : 0.0f;
+}
+
+void BandEnvelopes::reset() noexcept
+{
+    band.reset();
+    fastLevel = slowLevel = 0.0f;
+    reductionDb.store (0.0f);
+}
+
+//==============================================================================
 void BandCompressor::prepare (double fs) noexcept
 {
     sampleRate = fs;
@@ -46,15 +60,3 @@ void BandCompressor::prepare (double fs) noexcept
     reset();
 }
 
-void BandCompressor::setFastTimes (float attackMs, float releaseMs) noexcept
-{
-    fastAttack = attackMs > 0.0f ? onePoleCoefficient (attackMs * 0.001, sampleRate) : 0.0f;
-    fastRelease = releaseMs > 0.0f ? onePoleCoefficient (releaseMs * 0.001, sampleRate) : 0.0f;
-}
-
-void BandCompressor::reset() noexcept
-{
-    band.reset();
-    fastLevel = slowLevel = 0.0f;
-    reductionDb.store (0.0f);
-}

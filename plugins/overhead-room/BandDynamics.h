@@ -23,6 +23,39 @@ inline float filterBand (StereoBiquad& band, float* const* channels, int n, int 
     return p;
 }
 
+// Lifts (gainDb above 0) or cuts the band b of sample i of n channels: the band times the gain less
+// one is added back. Nothing changes at 0 dB.
+inline void applyBandGain (float* const* channels, int n, int i, const float* b, float gainDb) noexcept
+{
+    if (gainDb == 0.0f)
+        return;
+
+    const float k = dynamics::fromDb (gainDb) - 1.0f; // -1 removes the band completely
+    for (int c = 0; c < n; ++c)
+        channels[c][i] += b[c] * k;
+}
+
+// A band with a fast and a slow envelope of its level, which the band compressors ride.
+struct BandEnvelopes
+{
+    StereoBiquad band;
+    float fastAttack = 0.0f;
+    float fastRelease = 0.0f;
+    float fastLevel = 0.0f;
+    float slowAttack = 0.0f;
+    float slowRelease = 0.0f;
+    float slowLevel = 0.0f;
+    double sampleRate = 48000.0;
+    std::atomic<float> reductionDb { 0.0f }; // reduction of the last sample, for the editor
+
+    // Fast envelope times in ms; 0 or less makes that side instant.
+    void setFastTimes (float attackMs, float releaseMs) noexcept;
+
+    // The band's state, both levels and the meter back to rest; designs and times stay.
+    void reset() noexcept;
+    void flushDenormals() noexcept { band.flushDenormals(); }
+};
+
 // Lowers one band by up to depthDb while the band sits at or above its own long-term level, so a
 // ringing or sustained band stays cut, and lets go along a smoothstep as its fast envelope falls to
 // 45 % of the slow one, so a band that decays after a hit is left alone.
@@ -67,42 +100,22 @@ struct DynamicBand
         t = std::clamp (t, 0.0f, 1.0f);
         const float cut = depthDb * t * t * (3.0f - 2.0f * t);
         cutDb.store (cut, std::memory_order_relaxed);
-
-        if (cut == 0.0f)
-            return;
-
-        const float k = dynamics::fromDb (-cut) - 1.0f; // -1 removes the band completely
-        for (int c = 0; c < n; ++c)
-            channels[c][i] += b[c] * k;
+        applyBandGain (channels, n, i, b, -cut);
     }
 };
 
 // One band with a static lift and a compression of that band whose threshold rides depth / (1 - 1/ratio)
 // below the band's own average: at its average the band is reduced by depthDb, well below it not at all.
-struct BandCompressor
+// The slow level follows the fast level, not the peak.
+struct BandCompressor : BandEnvelopes
 {
-    StereoBiquad band;
-    float fastAttack = 0.0f;
-    float fastRelease = 0.0f;
-    float fastLevel = 0.0f;
-    float slowAttack = 0.0f;
-    float slowRelease = 0.0f;
-    float slowLevel = 0.0f; // follows the fast level, not the peak
     float liftDb = 0.0f;
     float depthDb = 0.0f;          // most reduction; 0 or less: no compression
     float compressionRatio = 4.0f; // 1 or less: no compression
-    double sampleRate = 48000.0;
-    std::atomic<float> reductionDb { 0.0f }; // reduction of the last sample, for the editor
 
     // Default times (fast 3 / 120 ms, slow 5 ms / 2 s) and a cleared state; the band's design, lift,
     // depth and ratio are the owner's.
     void prepare (double fs) noexcept;
-
-    // Fast envelope times in ms; 0 or less makes that side instant.
-    void setFastTimes (float attackMs, float releaseMs) noexcept;
-
-    void reset() noexcept;
-    void flushDenormals() noexcept { band.flushDenormals(); }
 
     // The band filter and envelopes run on every call, whatever the lift and depth.
     void process (float* const* channels, int numChannels, int i) noexcept
@@ -118,13 +131,6 @@ struct BandCompressor
                                                                      depthDb, compressionRatio)
                                         : 0.0f;
         reductionDb.store (gr, std::memory_order_relaxed);
-
-        const float g = liftDb - gr;
-        if (g == 0.0f)
-            return;
-
-        const float k = dynamics::fromDb (g) - 1.0f;
-        for (int c = 0; c < n; ++c)
-            channels[c][i] += b[c] * k;
+        applyBandGain (channels, n, i, b, liftDb - gr);
     }
 };

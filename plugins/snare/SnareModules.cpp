@@ -16,11 +16,6 @@ namespace
         d.keyed = false;
         d.clearState();
     }
-
-    float coefficientForMs (float ms, double fs) noexcept
-    {
-        return ms > 0.0f ? onePoleCoefficient ((double) ms * 0.001, fs) : 0.0f;
-    }
 } // namespace
 
 //==============================================================================
@@ -30,19 +25,6 @@ void SwellCompressor::prepare (double fs) noexcept
     slowAttack = onePoleCoefficient (0.005, fs);
     slowRelease = onePoleCoefficient (2.0, fs);
     reset();
-}
-
-void SwellCompressor::setTimes (float attackMs, float releaseMs) noexcept
-{
-    fastAttack = coefficientForMs (attackMs, sampleRate);
-    fastRelease = coefficientForMs (releaseMs, sampleRate);
-}
-
-void SwellCompressor::reset() noexcept
-{
-    band.reset();
-    fastLevel = slowLevel = 0.0f;
-    reductionDb.store (0.0f);
 }
 
 //==============================================================================

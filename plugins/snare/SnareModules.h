@@ -17,29 +17,15 @@
 // Lifts one band of the drum between hits and leaves it alone on them: the band's threshold rides
 // depth / (1 - 1/ratio) dB below its own slow level, so the band gains depth - reduction dB,
 // 0 dB while its fast level is at or above the slow one and up to +depth as it decays.
-struct SwellCompressor
+// The owner designs the band (left for channel 0, right for 1) and sets the fast times.
+struct SwellCompressor : BandEnvelopes
 {
-    StereoBiquad band;              // the owner designs it (left for channel 0, right for 1)
-    float fastAttack = 0.0f;
-    float fastRelease = 0.0f;
-    float fastLevel = 0.0f;
-    float slowAttack = 0.0f;
-    float slowRelease = 0.0f;
-    float slowLevel = 0.0f;
     float depthDb = 6.0f;           // largest lift; 0 leaves the band untouched
     float compressionRatio = 4.0f;  // 1 or less: no reduction, the band is lifted by depthDb throughout
-    double sampleRate = 48000.0;
-    std::atomic<float> reductionDb { 0.0f };
 
     // Slow envelope 5 ms / 2 s; band states, levels and the meter cleared. The band design and the
     // fast times stay as set.
     void prepare (double fs) noexcept;
-
-    // Fast envelope times in ms; 0 or less makes the level jump to its input.
-    void setTimes (float attackMs, float releaseMs) noexcept;
-
-    void reset() noexcept;
-    void flushDenormals() noexcept { band.flushDenormals(); }
 
     void process (float* const* channels, int numChannels, int i) noexcept
     {
@@ -53,13 +39,8 @@ struct SwellCompressor
         const float reduction = dynamics::ridingReduction (dynamics::toDb (fastLevel, -100.0f), slowLevel, depthDb, compressionRatio);
         reductionDb.store (reduction, std::memory_order_relaxed);
 
-        const float liftDb = depthDb - reduction;
-        if (liftDb == 0.0f)
-            return;   // on the hits: the band stays as it is
-
-        const float g = dynamics::fromDb (liftDb) - 1.0f;
-        for (int c = 0; c < n; ++c)
-            channels[c][i] += b[c] * g;
+        // On the hits the lift is 0 dB: the band stays as it is.
+        applyBandGain (channels, n, i, b, depthDb - reduction);
     }
 };
 

@@ -173,7 +173,7 @@ void HalvoSnareProcessor::updateSwell (SwellCompressor& comp, LastSwell& was, fl
     const float attackMs = read (attack), releaseMs = read (release);
     if (changedFrom (attackMs, was.attack) || changedFrom (releaseMs, was.release))
     {
-        comp.setTimes (attackMs, releaseMs);
+        comp.setFastTimes (attackMs, releaseMs);
         was.attack = attackMs;
         was.release = releaseMs;
     }

@@ -49,7 +49,7 @@ namespace
     {
         comp.band.setBandPass (fs, 200.0f, 2.0f);
         comp.prepare (fs);
-        comp.setTimes (1.0f, 50.0f);
+        comp.setFastTimes (1.0f, 50.0f);
         comp.depthDb = depthDb;
         comp.compressionRatio = ratio;
     }
