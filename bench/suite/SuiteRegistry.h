@@ -23,6 +23,12 @@ struct SuiteEntry
     Settings everythingOn;
     // One channel (0 or 1) of the test signal at 48 kHz; none: synthetic tom hits.
     std::function<std::vector<float> (int channel, double seconds)> source;
+    // The rate the processor runs at; the 48 kHz signal is resampled to it.
+    double sampleRate = 48000.0;
+    // Whether the whole-suite run ("Suite/...") takes this entry (one instance of each plug-in),
+    // and what it sets there on top.
+    bool inSuite = true;
+    Settings suiteSettings {};
 };
 
 // Every registered entry, in registration order.

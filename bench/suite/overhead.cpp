@@ -12,4 +12,4 @@ static const SuiteEntry::Settings everythingOnOverhead {
 static const SuiteRegistration overheadEntry { { "Overhead", [] { return std::make_unique<OverheadProcessor>(); },
                                             { { "role", 0.0f } }, everythingOnOverhead, {} } };
 static const SuiteRegistration roomEntry { { "Room", [] { return std::make_unique<OverheadProcessor>(); },
-                                        { { "role", 1.0f } }, everythingOnOverhead, {} } };
+                                        { { "role", 1.0f } }, everythingOnOverhead, {}, 48000.0, false } };
