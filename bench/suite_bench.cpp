@@ -5,6 +5,9 @@
 // BD Thru on Full). Counters: "x realtime" (seconds of audio per second of wall time) and "core %"
 // (the share of one core taken in real time). Plug-ins register in bench/suite/<name>.cpp; filter
 // with --benchmark_filter=Tom and so on.
+// With HALVO_SUITE_DUMP set to a folder, every single-processor run also writes its last pass's
+// output there (raw float, left then right), so a change meant to keep the sound can be checked bit
+// for bit against a build without it.
 
 #include "bench/ProcessorBench.h"
 #include "bench/suite/SuiteRegistry.h"
@@ -13,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -77,7 +82,7 @@ void report (benchmark::State& state, double processing)
     state.counters["core %"] = 100.0 * processing / audio;
 }
 
-void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, int blockSize)
+void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, int blockSize, std::string name)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = entry.create();
@@ -114,6 +119,16 @@ void run (benchmark::State& state, const SuiteEntry& entry, bool everythingOn, i
     }
 
     processor->releaseResources();
+
+    if (const char* folder = std::getenv ("HALVO_SUITE_DUMP"))
+    {
+        for (auto& c : name)
+            if (c == '/')
+                c = '_';
+        std::ofstream file (std::string (folder) + "/" + name + ".raw", std::ios::binary);
+        for (const auto& channel : work)
+            file.write (reinterpret_cast<const char*> (channel.data()), (std::streamsize) (channel.size() * sizeof (float)));
+    }
 
     report (state, processing);
 }
@@ -194,8 +209,8 @@ int main (int argc, char** argv)
             {
                 const auto name = std::string (entry.name) + (everythingOn ? "/everythingOn/" : "/defaults/")
                                   + std::to_string (blockSize);
-                benchmark::RegisterBenchmark (name.c_str(), [&entry, everythingOn, blockSize] (benchmark::State& state)
-                                              { run (state, entry, everythingOn, blockSize); })
+                benchmark::RegisterBenchmark (name.c_str(), [&entry, everythingOn, blockSize, name] (benchmark::State& state)
+                                              { run (state, entry, everythingOn, blockSize, name); })
                     ->Iterations (3)
                     ->UseRealTime()
                     ->Unit (benchmark::kMillisecond);

@@ -316,6 +316,27 @@ struct TransientShaper
             return;
         }
 
+#if defined(__SSE2__)
+        if (n == 2)
+        {
+            // Both channels in the two lanes of a double vector: the same bits as the loop below.
+            const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
+            const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+            const __m128d fe = _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (bank.fastEnv), _mm_mul_pd (v, _mm_set1_pd (fast.inverse))),
+                                           _mm_set1_pd (fast.scale));
+            const __m128d se = _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (bank.slowEnv), _mm_mul_pd (v, _mm_set1_pd (slow.inverse))),
+                                           _mm_set1_pd (slow.scale));
+            _mm_storeu_pd (bank.fastEnv, fe);
+            _mm_storeu_pd (bank.slowEnv, se);
+            const __m128d positive = _mm_cmpgt_pd (se, _mm_setzero_pd());
+            const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fe, se)), _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
+            const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
+            channels[0][i] = y.left();
+            channels[1][i] = y.right();
+            return;
+        }
+#endif
+
         for (int c = 0; c < n; ++c)
         {
             const double v = std::abs ((double) channels[c][i]);

@@ -29,6 +29,8 @@ struct AmericaEq
         return band[2].processSample (channel, band[1].processSample (channel, band[0].processSample (channel, x)));
     }
 
+    StereoPair processPair (StereoPair x) noexcept { return band[2].processPair (band[1].processPair (band[0].processPair (x))); }
+
     void reset() noexcept
     {
         for (auto& b : band)
@@ -94,6 +96,8 @@ struct ChannelEq
 
     float processA (int channel, float x) noexcept { return processBank (bankA, channel, x); }
     float processB (int channel, float x) noexcept { return processBank (bankB, channel, x); }
+    StereoPair processPairA (StereoPair x) noexcept { return processBank (bankA, x); }
+    StereoPair processPairB (StereoPair x) noexcept { return processBank (bankB, x); }
 
     void reset() noexcept;
     void flushDenormals() noexcept;
@@ -103,6 +107,13 @@ private:
     {
         for (auto& b : bank)
             x = b.processSample (channel, x);
+        return x;
+    }
+
+    static StereoPair processBank (StereoBiquad (&bank)[4], StereoPair x) noexcept
+    {
+        for (auto& b : bank)
+            x = b.processPair (x);
         return x;
     }
 };

@@ -84,6 +84,23 @@ void Exciter::process (float* const* channels, int numChannels, int i) noexcept
     }
 
     active = true;
+
+    if (numChannels >= 2)
+    {
+        // Both channels in one stream: the same bits as the loop below.
+        const StereoPair x = StereoPair::of (channels[0][i], channels[1][i]);
+        const StereoPair band = bandLowPassB.processPair (bandLowPassA.processPair (
+            bandHighPassB.processPair (bandHighPassA.processPair (x))));
+        follow (env, band.peak(), envAttack, envRelease);
+        const float e = std::max (env, 0.001f);
+        const StereoPair s = oversampledTanhPair (oversampler, band, 1.2f / e, tanhBias, tanhSlope, adaa,
+                                                  midPrev, e / 1.2f);
+        const StereoPair y = postLowPass.processPair (postHighPassB.processPair (postHighPassA.processPair (s))) * amount;
+        channels[0][i] += y.left();
+        channels[1][i] += y.right();
+        return;
+    }
+
     numChannels = std::min (numChannels, 2);  // its filters hold two channels
 
     float band[2] { 0.0f, 0.0f };
@@ -253,9 +270,14 @@ void AttackClick::setHighPass (double f) noexcept
 void AttackClick::process (float* const* channels, int numChannels, int i) noexcept
 {
     numChannels = std::min (numChannels, 2);  // its filters hold two channels
+    const bool stereo = numChannels == 2;
+    const StereoPair x = stereo ? StereoPair::of (channels[0][i], channels[1][i]) : StereoPair::of (0.0f, 0.0f);
     float d = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
-        d = std::max (d, std::abs (detector.processSample (c, channels[c][i])));
+    if (stereo)
+        d = detector.processPair (x).peak();
+    else
+        for (int c = 0; c < numChannels; ++c)
+            d = std::max (d, std::abs (detector.processSample (c, channels[c][i])));
 
     const float s = onset.process (d, -1.0f);
     if (s > 0.0f)
@@ -268,8 +290,18 @@ void AttackClick::process (float* const* channels, int numChannels, int i) noexc
     decay *= decayCoeff;
 
     float band[2] { 0.0f, 0.0f };
-    for (int c = 0; c < numChannels; ++c)
-        band[c] = band4 (bandHighPassA, bandHighPassB, bandLowPassA, bandLowPassB, c, channels[c][i]);
+    if (stereo)
+    {
+        const StereoPair b = bandLowPassB.processPair (bandLowPassA.processPair (
+            bandHighPassB.processPair (bandHighPassA.processPair (x))));
+        band[0] = b.left();
+        band[1] = b.right();
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            band[c] = band4 (bandHighPassA, bandHighPassB, bandLowPassA, bandLowPassB, c, channels[c][i]);
+    }
 
     const float a = env * level * gain;
     if (a < 1.0e-6f)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace juce::dsp::IIR { template <typename NumericType> struct Coefficients; }
 
@@ -65,7 +70,83 @@ struct BiquadState
     void flushDenormals() noexcept { flushDenormal (s1); flushDenormal (s2); }
 };
 
-// A mono biquad section.
+static_assert (sizeof (BiquadState) == 2 * sizeof (float), "pairs of states are read as one vector");
+
+// Left and right of one sample in the two low lanes of one SSE register, so that both channels
+// of a stereo stage go through one instruction stream. Every lane does exactly the scalar
+// operations in the scalar order (the build has no FMA contraction), so the results are the
+// same bits as the per-channel code.
+struct StereoPair
+{
+#if defined(__SSE2__)
+    __m128 v;
+
+    static StereoPair of (float left, float right) noexcept { return { _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)) }; }
+    float left() const noexcept { return _mm_cvtss_f32 (v); }
+    float right() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+    StereoPair operator+ (StereoPair o) const noexcept { return { _mm_add_ps (v, o.v) }; }
+    StereoPair operator- (StereoPair o) const noexcept { return { _mm_sub_ps (v, o.v) }; }
+    StereoPair operator* (StereoPair o) const noexcept { return { _mm_mul_ps (v, o.v) }; }
+    StereoPair operator* (float k) const noexcept { return { _mm_mul_ps (v, _mm_set1_ps (k)) }; }
+    // max(|left|, |right|), as the channel loops' std::max (m, |y|) from m = 0 gives it.
+    float peak() const noexcept
+    {
+        const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return std::max (std::max (0.0f, left (a)), right (a));
+    }
+
+private:
+    static float left (__m128 a) noexcept { return _mm_cvtss_f32 (a); }
+    static float right (__m128 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a, a, _MM_SHUFFLE (1, 1, 1, 1))); }
+#else
+    float l, r;
+
+    static StereoPair of (float left, float right) noexcept { return { left, right }; }
+    float left() const noexcept { return l; }
+    float right() const noexcept { return r; }
+    StereoPair operator+ (StereoPair o) const noexcept { return { l + o.l, r + o.r }; }
+    StereoPair operator- (StereoPair o) const noexcept { return { l - o.l, r - o.r }; }
+    StereoPair operator* (StereoPair o) const noexcept { return { l * o.l, r * o.r }; }
+    StereoPair operator* (float k) const noexcept { return { l * k, r * k }; }
+    float peak() const noexcept { return std::max (std::max (0.0f, std::abs (l)), std::abs (r)); }
+#endif
+};
+
+// BiquadState::process on two states at once (left lane through cl and sl, right through cr and
+// sr); the coefficient sets may differ.
+inline StereoPair processBiquadPair (const BiquadCoefficients& cl, BiquadState& sl,
+                                     const BiquadCoefficients& cr, BiquadState& sr, StereoPair x) noexcept
+{
+#if defined(__SSE2__)
+    // {b0 b1 b2 a1} of each side, then lane pairs {left right left right} of every coefficient.
+    const __m128 l = _mm_loadu_ps (&cl.b0);
+    const __m128 r = _mm_loadu_ps (&cr.b0);
+    const __m128 lo = _mm_unpacklo_ps (l, r);
+    const __m128 hi = _mm_unpackhi_ps (l, r);
+    const __m128 b0 = _mm_movelh_ps (lo, lo);
+    const __m128 b1 = _mm_movehl_ps (lo, lo);
+    const __m128 b2 = _mm_movelh_ps (hi, hi);
+    const __m128 a1 = _mm_movehl_ps (hi, hi);
+    const __m128 a2p = _mm_unpacklo_ps (_mm_load_ss (&cl.a2), _mm_load_ss (&cr.a2));
+    const __m128 a2 = _mm_movelh_ps (a2p, a2p);
+
+    const __m128 st = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&sl))),
+                                    reinterpret_cast<const __m64*> (&sr));
+    const __m128 s1 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 s2 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (3, 1, 3, 1));
+
+    const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x.v), s1);
+    const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x.v), _mm_mul_ps (a1, y)), s2);
+    const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2, x.v), _mm_mul_ps (a2, y));
+    const __m128 out = _mm_unpacklo_ps (n1, n2);
+    _mm_storel_pi (reinterpret_cast<__m64*> (&sl), out);
+    _mm_storeh_pi (reinterpret_cast<__m64*> (&sr), out);
+    return { y };
+#else
+    return StereoPair::of (sl.process (cl, x.left()), sr.process (cr, x.right()));
+#endif
+}
+
 struct Biquad
 {
     BiquadCoefficients coeffs;
@@ -97,6 +178,31 @@ struct StereoBiquad
     void setLowShelf (double fs, float f, float q, float gain) noexcept   { coeffs = BiquadCoefficients::lowShelf (fs, f, q, gain); }
     void setHighShelf (double fs, float f, float q, float gain) noexcept  { coeffs = BiquadCoefficients::highShelf (fs, f, q, gain); }
     void setPeak (double fs, float f, float q, float gain) noexcept       { coeffs = BiquadCoefficients::peak (fs, f, q, gain); }
+
+    // Both channels at once: the same bits as processSample (0, left) and processSample (1, right).
+    StereoPair processPair (StereoPair x) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128 c = _mm_loadu_ps (&coeffs.b0);
+        const __m128 b0 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (0, 0, 0, 0));
+        const __m128 b1 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (1, 1, 1, 1));
+        const __m128 b2 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (2, 2, 2, 2));
+        const __m128 a1 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (3, 3, 3, 3));
+        const __m128 a2 = _mm_load1_ps (&coeffs.a2);
+
+        const __m128 st = _mm_loadu_ps (&state[0].s1);   // s1 s2 of left, then of right
+        const __m128 s1 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 s2 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (3, 1, 3, 1));
+
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x.v), s1);
+        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x.v), _mm_mul_ps (a1, y)), s2);
+        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2, x.v), _mm_mul_ps (a2, y));
+        _mm_storeu_ps (&state[0].s1, _mm_unpacklo_ps (n1, n2));
+        return { y };
+#else
+        return processBiquadPair (coeffs, state[0], coeffs, state[1], x);
+#endif
+    }
 
     void reset() noexcept { state[0].reset(); state[1].reset(); }
     void flushDenormals() noexcept { state[0].flushDenormals(); state[1].flushDenormals(); }
@@ -134,6 +240,8 @@ struct RoomHighPass
     {
         return second.processSample (channel, first.processSample (channel, x));
     }
+
+    StereoPair processPair (StereoPair x) noexcept { return second.processPair (first.processPair (x)); }
 
     void reset() noexcept { first.reset(); second.reset(); }
     void flushDenormals() noexcept { first.flushDenormals(); second.flushDenormals(); }

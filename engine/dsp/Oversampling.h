@@ -30,3 +30,29 @@ struct Oversampler2x
         return downB.processSample (downA.processSample (shapedB));
     }
 };
+
+// Two channels' oversamplers at once, the same bits as left.process and right.process;
+// curve (channel, s) is called for channel 0's two samples, then channel 1's.
+template <typename Curve>
+StereoPair processOversampledPair (Oversampler2x& left, Oversampler2x& right, StereoPair u, Curve&& curve) noexcept
+{
+    const auto section = [] (Biquad& l, Biquad& r, StereoPair x) noexcept
+    {
+        return processBiquadPair (l.coeffs, l.state, r.coeffs, r.state, x);
+    };
+    const auto upsample = [&] (StereoPair x) noexcept
+    {
+        return section (left.upB, right.upB, section (left.upA, right.upA, x));
+    };
+
+    const StereoPair a = upsample (u * 2.0f);
+    const StereoPair b = upsample (StereoPair::of (0.0f, 0.0f));
+    const float aL = curve (0, a.left());
+    const float bL = curve (0, b.left());
+    const float aR = curve (1, a.right());
+    const float bR = curve (1, b.right());
+    const StereoPair shapedA = StereoPair::of (aL, aR);
+    const StereoPair shapedB = StereoPair::of (bL, bR);
+    section (left.downB, right.downB, section (left.downA, right.downA, shapedA));
+    return section (left.downB, right.downB, section (left.downA, right.downA, shapedB));
+}

@@ -8,12 +8,7 @@ float oversampledTanh (Oversampler2x& os, float x, float drive, float tanhBias, 
 {
     return os.process (x, [&] (float s) noexcept
     {
-        const float v = s * drive + 0.5f;
-        const float m = midPrev;
-        midPrev = v;
-        const float y = adaaTanhStep (adaa, v);
-        // Constant and slope are taken at the same midpoint the anti-derivative answers for.
-        return (y - tanhBias - tanhSlope * ((m + v) * 0.5f - 0.5f)) * outGain;
+        return exciterCurve (s, drive, tanhBias, tanhSlope, adaa, midPrev, outGain);
     });
 }
 

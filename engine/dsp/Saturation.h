@@ -37,11 +37,34 @@ inline float adaaTanhStep (AdaaState& state, float v) noexcept
     return y;
 }
 
-// The exciter's curve: the bent part of tanh around the bias 0.5 (constant and slope removed).
-// midPrev is the previous curve input of this channel; tanhBias = tanh(0.5),
-// tanhSlope = 1 - tanh(0.5)^2.
+// The exciter's curve on one doubled sample s: the bent part of tanh around the bias 0.5
+// (constant and slope removed). midPrev is the previous curve input of this channel;
+// tanhBias = tanh(0.5), tanhSlope = 1 - tanh(0.5)^2.
+inline float exciterCurve (float s, float drive, float tanhBias, float tanhSlope, AdaaState& adaa,
+                           float& midPrev, float outGain) noexcept
+{
+    const float v = s * drive + 0.5f;
+    const float m = midPrev;
+    midPrev = v;
+    const float y = adaaTanhStep (adaa, v);
+    // Constant and slope are taken at the same midpoint the anti-derivative answers for.
+    return (y - tanhBias - tanhSlope * ((m + v) * 0.5f - 0.5f)) * outGain;
+}
+
+// The exciter's curve, oversampled.
 float oversampledTanh (Oversampler2x& os, float x, float drive, float tanhBias, float tanhSlope,
                        AdaaState& adaa, float& midPrev, float outGain) noexcept;
+
+// Both channels of oversampledTanh at once (the same bits).
+inline StereoPair oversampledTanhPair (Oversampler2x (&os)[2], StereoPair x, float drive, float tanhBias,
+                                       float tanhSlope, AdaaState (&adaa)[2], float (&midPrev)[2],
+                                       float outGain) noexcept
+{
+    return processOversampledPair (os[0], os[1], x, [&] (int c, float s) noexcept
+    {
+        return exciterCurve (s, drive, tanhBias, tanhSlope, adaa[c], midPrev[c], outGain);
+    });
+}
 
 // The click tube curve; offset (0.2719833 for the defaults) is the curve's value at silence, so
 // silence stays silent.

@@ -125,16 +125,21 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
             knockPath.render (ch, N, k);
             snap.render (ch, N, k);
         }
+    }
 
-        if (s.dynOn)
+    // The stages below hear only the signal and their own state: each runs over the whole
+    // sub-block in turn (the same arithmetic, but independent work across samples).
+    if (s.dynOn)
+        for (int k = 0; k < n; ++k)
             comp.process (ch, N, k);
 
-        if (s.slam > 0.0f)
+    if (s.slam > 0.0f)
+        for (int k = 0; k < n; ++k)
             addSlam (slamComp, ch, N, k, s.slam);
 
-        if (s.transOn)
+    if (s.transOn)
+        for (int k = 0; k < n; ++k)
             transient.process (ch, N, k);
-    }
 }
 
 void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubBlock& s) noexcept
@@ -150,9 +155,9 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
     const float* dry[2] = { dryTap.getReadPointer (0), dryTap.getReadPointer (1) };
     const bool americaOn = s.ameOn && s.eqOn;
 
-    for (int k = 0; k < n; ++k)
+    if (roomActive)
     {
-        if (roomActive)
+        for (int k = 0; k < n; ++k)
         {
             float r[2] {};
             float key = 0.0f;
@@ -169,20 +174,41 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
             for (int c = 0; c < N; ++c)
                 ch[c][k] += r[c] * g;
         }
+    }
 
-        for (int c = 0; c < N; ++c)
+    if (N == 2 && (americaOn || s.eqOn))
+    {
+        for (int k = 0; k < n; ++k)
         {
-            float x = ch[c][k];
+            StereoPair x = StereoPair::of (ch[0][k], ch[1][k]);
             if (americaOn)
-                x = america.processSample (c, x);
+                x = america.processPair (x);
             if (s.eqOn)
-                x = channelPeak.processSample (c, channelShelf.processSample (c, x));
-            ch[c][k] = x;
+                x = channelPeak.processPair (channelShelf.processPair (x));
+            ch[0][k] = x.left();
+            ch[1][k] = x.right();
         }
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < N; ++c)
+            {
+                float x = ch[c][k];
+                if (americaOn)
+                    x = america.processSample (c, x);
+                if (s.eqOn)
+                    x = channelPeak.processSample (c, channelShelf.processSample (c, x));
+                ch[c][k] = x;
+            }
+    }
 
-        if (s.blast)
+    if (s.blast)
+        for (int k = 0; k < n; ++k)
             blastDetector.applyCut (ch, N, k);
 
+    for (int k = 0; k < n; ++k)
+    {
         // The dry tap is in time with the processed signal: nothing after the tap delays it.
         const float level = outputGain.getNextValue();
         for (int c = 0; c < N; ++c)

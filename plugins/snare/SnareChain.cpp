@@ -37,7 +37,9 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
     //==========================================================================
-    // First pass: from the microphone to the Slam copy.
+    // First pass: from the microphone to the Slam copy. Every stage hears only the signal and its
+    // own state, so each runs over the whole sub-block in turn: the same arithmetic, but
+    // independent work across samples instead of one long chain per sample.
     for (int i = 0; i < n; ++i)
     {
         for (int c = 0; c < P; ++c)
@@ -46,10 +48,14 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
             dryOut[c][i] = x;
             ch[c][i] = highPassB.processSample (c, highPassA.processSample (c, x));
         }
+    }
 
+    for (int i = 0; i < n; ++i)
         ducker.process (ch, P, i);
 
-        if (eqOn)
+    if (eqOn)
+    {
+        for (int i = 0; i < n; ++i)
         {
             float t[2] {};
             float pre = 0.0f, post = 0.0f;
@@ -77,28 +83,34 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
                     v = airShelf.processSample (c, crackBell.processSample (c, v));
                 ch[c][i] = v;
             }
-
-            if (crackOn)
-                exciter.process (ch, P, i);
         }
+    }
 
-        if (dynOn)
-        {
+    if (eqOn && crackOn)
+        for (int i = 0; i < n; ++i)
+            exciter.process (ch, P, i);
+
+    if (dynOn)
+    {
+        for (int i = 0; i < n; ++i)
             bodyComp.process (ch, P, i);
-            if (hiDynOn)
+        if (hiDynOn)
+            for (int i = 0; i < n; ++i)
                 crackComp.process (ch, P, i);
-        }
+    }
 
-        if (eqOn)
+    if (eqOn)
+        for (int i = 0; i < n; ++i)
             hitTone.process (ch, P, i);
 
-        if (transOn)
+    if (transOn)
+        for (int i = 0; i < n; ++i)
             transient.process (ch, P, i);
 
-        // The parallel Slam copy works whatever the switches say.
-        if (slamAmount > 0.0f)
+    // The parallel Slam copy works whatever the switches say.
+    if (slamAmount > 0.0f)
+        for (int i = 0; i < n; ++i)
             addSlam (slamComp, ch, P, i, slamAmount);
-    }
 
     //==========================================================================
     // Room send and chamber, once per sub-block; switched off, the room's tails are cut at once.
@@ -144,10 +156,15 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
             for (int c = 0; c < P; ++c)
                 ch[c][i] += sighSample[c];
 
-        if (americaOn)
+    }
+
+    if (americaOn)
+        for (int i = 0; i < n; ++i)
             for (int c = 0; c < P; ++c)
                 ch[c][i] = americaBell.processSample (c, ch[c][i]);
 
+    for (int i = 0; i < n; ++i)
+    {
         const float o = outputGain.getNextValue();
         for (int c = 0; c < P; ++c)
             ch[c][i] = ch[c][i] * o * wet + dryOut[c][i] * dry;

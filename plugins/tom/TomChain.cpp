@@ -36,112 +36,248 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float roomGain = 1.6f * juce::square (std::clamp (roomAmount, 0.0f, 1.0f));
     float* dryOut[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
+    // In stereo both channels of every filter run as one pair (the same bits as per channel).
+    const bool stereo = N == 2;
+    const auto load = [&ch] (int i) noexcept { return StereoPair::of (ch[0][i], ch[1][i]); };
+    const auto store = [&ch] (int i, StereoPair p) noexcept
+    {
+        ch[0][i] = p.left();
+        ch[1][i] = p.right();
+    };
+
+    // The chain runs stage by stage over chunks of the sub-block rather than sample by sample:
+    // every stage still sees its samples in order and the arithmetic is the same, but the
+    // processor gets independent work across samples instead of one long dependency chain.
+    constexpr int chunk = 64;
+    float peaks[chunk];   // per-sample levels a later stage of the same chunk reads
+    float gains[chunk];
+
     //==========================================================================
     // First pass: from the microphone to the end of the Hit section.
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunk)
     {
-        for (int c = 0; c < N; ++c)
+        const int end = std::min (n, start + chunk);
+
+        if (stereo)
         {
-            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-            dryOut[c][i] = dryDelay[c].push (x);
-            ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
-        }
-
-        float keyPeak = 0.0f;
-        for (int c = 0; c < N; ++c)
-        {
-            keyPeak = std::max (keyPeak, std::abs (gateKeyFilter.processSample (c, ch[c][i])));
-            ch[c][i] = gateLookahead[c].push (ch[c][i]);
-        }
-
-        if (gateOn)
-            gate.process (ch, N, i, keyPeak);
-
-        bleedDucker.process (ch, N, i);
-
-        if (eqOn)
-        {
-            float y[2] {};
-            float pre = 0.0f;
-            for (int c = 0; c < N; ++c)
+            for (int i = start; i < end; ++i)
             {
-                y[c] = bodyBell.processSample (c, ch[c][i]);
-                pre = std::max (pre, std::abs (y[c]));
-            }
-
-            float g = 1.0f;
-            if (nevadaOn)
-            {
-                float post = 0.0f;
-                for (int c = 0; c < N; ++c)
+                float x[2];
+                for (int c = 0; c < 2; ++c)
                 {
-                    y[c] = nevadaShelf.processSample (c, nevadaTrough2.processSample (c, nevadaTrough1.processSample (c, y[c])));
-                    post = std::max (post, std::abs (y[c]));
+                    x[c] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+                    dryOut[c][i] = dryDelay[c].push (x[c]);
                 }
-                g = nevadaKeeper.step (pre, post);
+                store (i, highPass2.processPair (highPass1.processPair (StereoPair::of (x[0], x[1]))));
             }
 
-            for (int c = 0; c < N; ++c)
+            for (int i = start; i < end; ++i)
             {
-                float v = y[c] * g;
-                if (stickOn)
-                    v = airShelf.processSample (c, stickBell.processSample (c, v));
-                ch[c][i] = v;
+                peaks[i - start] = gateKeyFilter.processPair (load (i)).peak();
+                for (int c = 0; c < 2; ++c)
+                    ch[c][i] = gateLookahead[c].push (ch[c][i]);
             }
-
-            if (stickOn)
-                exciter.process (ch, N, i);
-        }
-
-        if (stickOn)
-            attackClick.process (ch, N, i);
-
-        if (dynOn)
-            comp.process (ch, N, i);
-
-        if (slamAmount > 0.0f)
-            addSlam (slamComp, ch, N, i, slamAmount);
-
-        if (transOn)
-        {
-            float pre = 0.0f;
-            for (int c = 0; c < N; ++c)
-                pre = std::max (pre, std::abs (ch[c][i]));
-
-            hitStage.attackShaper.process (ch, N, i);
-
-            float lo[2] {}, hi[2] {};
-            for (int c = 0; c < N; ++c)
-            {
-                lo[c] = transientSplit.processSample (c, ch[c][i]);
-                hi[c] = ch[c][i] - lo[c];
-            }
-            float* lp[2] = { &lo[0], &lo[1] };
-            hitStage.sustainShaper.process (lp, N, 0);
-
-            float post = 0.0f;
-            for (int c = 0; c < N; ++c)
-            {
-                ch[c][i] = hi[c] + lo[c];
-                post = std::max (post, std::abs (ch[c][i]));
-            }
-
-            const float g = hitStage.keep (pre, post);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] *= g;
         }
         else
         {
+            for (int i = start; i < end; ++i)
+            {
+                float keyPeak = 0.0f;
+                for (int c = 0; c < N; ++c)
+                {
+                    const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+                    dryOut[c][i] = dryDelay[c].push (x);
+                    ch[c][i] = highPass2.processSample (c, highPass1.processSample (c, x));
+                }
+
+                for (int c = 0; c < N; ++c)
+                {
+                    keyPeak = std::max (keyPeak, std::abs (gateKeyFilter.processSample (c, ch[c][i])));
+                    ch[c][i] = gateLookahead[c].push (ch[c][i]);
+                }
+                peaks[i - start] = keyPeak;
+            }
+        }
+
+        if (gateOn)
+            for (int i = start; i < end; ++i)
+                gate.process (ch, N, i, peaks[i - start]);
+
+        for (int i = start; i < end; ++i)
+            bleedDucker.process (ch, N, i);
+
+        if (eqOn && stereo)
+        {
+            if (nevadaOn)
+            {
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = bodyBell.processPair (load (i));
+                    peaks[i - start] = y.peak();
+                    store (i, nevadaShelf.processPair (nevadaTrough2.processPair (nevadaTrough1.processPair (y))));
+                }
+
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = load (i);
+                    store (i, y * nevadaKeeper.step (peaks[i - start], y.peak()));
+                }
+            }
+            else
+            {
+                for (int i = start; i < end; ++i)
+                    store (i, bodyBell.processPair (load (i)));
+            }
+
+            if (stickOn)
+            {
+                for (int i = start; i < end; ++i)
+                    store (i, airShelf.processPair (stickBell.processPair (load (i))));
+
+                for (int i = start; i < end; ++i)
+                    exciter.process (ch, N, i);
+            }
+        }
+        else if (eqOn)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                float y[2] {};
+                float pre = 0.0f;
+                for (int c = 0; c < N; ++c)
+                {
+                    y[c] = bodyBell.processSample (c, ch[c][i]);
+                    pre = std::max (pre, std::abs (y[c]));
+                }
+
+                float g = 1.0f;
+                if (nevadaOn)
+                {
+                    float post = 0.0f;
+                    for (int c = 0; c < N; ++c)
+                    {
+                        y[c] = nevadaShelf.processSample (c, nevadaTrough2.processSample (c, nevadaTrough1.processSample (c, y[c])));
+                        post = std::max (post, std::abs (y[c]));
+                    }
+                    g = nevadaKeeper.step (pre, post);
+                }
+
+                for (int c = 0; c < N; ++c)
+                {
+                    float v = y[c] * g;
+                    if (stickOn)
+                        v = airShelf.processSample (c, stickBell.processSample (c, v));
+                    ch[c][i] = v;
+                }
+            }
+
+            if (stickOn)
+                for (int i = start; i < end; ++i)
+                    exciter.process (ch, N, i);
+        }
+
+        if (stickOn)
+            for (int i = start; i < end; ++i)
+                attackClick.process (ch, N, i);
+
+        if (dynOn)
+            for (int i = start; i < end; ++i)
+                comp.process (ch, N, i);
+
+        if (slamAmount > 0.0f)
+            for (int i = start; i < end; ++i)
+                addSlam (slamComp, ch, N, i, slamAmount);
+
+        if (transOn)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                float pre = 0.0f;
+                for (int c = 0; c < N; ++c)
+                    pre = std::max (pre, std::abs (ch[c][i]));
+                peaks[i - start] = pre;
+                hitStage.attackShaper.process (ch, N, i);
+            }
+
+            if (stereo)
+            {
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair x = load (i);
+                    const StereoPair split = transientSplit.processPair (x);
+                    const StereoPair hi = x - split;
+                    float lo[2] { split.left(), split.right() };
+                    float* lp[2] = { &lo[0], &lo[1] };
+                    hitStage.sustainShaper.process (lp, N, 0);
+
+                    const StereoPair y = hi + StereoPair::of (lo[0], lo[1]);
+                    store (i, y * hitStage.keep (peaks[i - start], y.peak()));
+                }
+            }
+            else
+            {
+                for (int i = start; i < end; ++i)
+                {
+                    float lo[2] {}, hi[2] {};
+                    for (int c = 0; c < N; ++c)
+                    {
+                        lo[c] = transientSplit.processSample (c, ch[c][i]);
+                        hi[c] = ch[c][i] - lo[c];
+                    }
+                    float* lp[2] = { &lo[0], &lo[1] };
+                    hitStage.sustainShaper.process (lp, N, 0);
+
+                    float post = 0.0f;
+                    for (int c = 0; c < N; ++c)
+                    {
+                        ch[c][i] = hi[c] + lo[c];
+                        post = std::max (post, std::abs (ch[c][i]));
+                    }
+
+                    const float g = hitStage.keep (peaks[i - start], post);
+                    for (int c = 0; c < N; ++c)
+                        ch[c][i] *= g;
+                }
+            }
+        }
+        else if (stereo)
+        {
             // Keeps the split's state following the signal for when the section comes back.
-            for (int c = 0; c < N; ++c)
-                transientSplit.processSample (c, ch[c][i]);
+            for (int i = start; i < end; ++i)
+                transientSplit.processPair (load (i));
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+                for (int c = 0; c < N; ++c)
+                    transientSplit.processSample (c, ch[c][i]);
         }
     }
 
     //==========================================================================
     // Room send and chamber, once per sub-block.
     bool roomActive = false;
-    if (revOn && roomGain > 0.0f)
+    if (revOn && roomGain > 0.0f && stereo)
+    {
+        float* send[2] = { roomSend.getWritePointer (0), roomSend.getWritePointer (1) };
+        float* chamberIn[2] = { chamberBuffer.getWritePointer (0), chamberBuffer.getWritePointer (1) };
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoPair s = roomHighPass.processPair (load (i));
+            send[0][i] = s.left();
+            send[1][i] = s.right();
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoPair f = chamberLowPass2.processPair (chamberLowPass1.processPair (StereoPair::of (send[0][i], send[1][i])));
+            chamberIn[0][i] = f.left();
+            chamberIn[1][i] = f.right();
+        }
+
+        chamber.process (chamberBuffer, n);
+        roomActive = true;
+    }
+    else if (revOn && roomGain > 0.0f)
     {
         // The chamber hears the send through its own 1 kHz low-pass.
         chamber.feed (roomHighPass, ch, N, n, roomSend, chamberBuffer, [this] (int c, float s) noexcept
@@ -155,94 +291,160 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const bool americaOn = ameOn && eqOn;
     const float* sendIn[2] = { roomSend.getReadPointer (0), roomSend.getReadPointer (1) };
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
+    float sighs[chunk];
+    float pans[2][chunk];
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunk)
     {
-        const float sighSample = sigh.process (dryOut[0][i]);
+        const int end = std::min (n, start + chunk);
 
-        float dryPeak = 0.0f;
-        for (int c = 0; c < N; ++c)
-            dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
-
-        const float gateGain = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
-
-        const float panL = panLeft.getNextValue();
-        const float panR = panRight.getNextValue();
-        const float pan[2] = { N == 2 ? panL : 1.0f, N == 2 ? panR : 1.0f };
-        if (N == 2)
+        for (int i = start; i < end; ++i)
         {
-            ch[0][i] *= panL;
-            ch[1][i] *= panR;
+            const int k = i - start;
+            sighs[k] = sigh.process (dryOut[0][i]);
+
+            float dryPeak = 0.0f;
+            for (int c = 0; c < N; ++c)
+                dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
+
+            gains[k] = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+
+            const float panL = panLeft.getNextValue();
+            const float panR = panRight.getNextValue();
+            pans[0][k] = N == 2 ? panL : 1.0f;
+            pans[1][k] = N == 2 ? panR : 1.0f;
+            if (N == 2)
+            {
+                ch[0][i] *= panL;
+                ch[1][i] *= panR;
+            }
         }
 
         if (roomActive)
         {
-            float r[2] {};
-            for (int c = 0; c < N; ++c)
-                r[c] = room.process (c, 0.8f * sighSample + sendIn[c][i]) * (1.0f - chamberShare)
-                       + chamberShare * chamberOut[c][i] * 1.6f;
+            for (int i = start; i < end; ++i)
+            {
+                const int k = i - start;
+                float r[2] {};
+                for (int c = 0; c < N; ++c)
+                    r[c] = room.process (c, 0.8f * sighs[k] + sendIn[c][i]) * (1.0f - chamberShare)
+                           + chamberShare * chamberOut[c][i] * 1.6f;
 
-            if (N == 2)
-                setStereoWidth (r[0], r[1], width);
+                if (N == 2)
+                    setStereoWidth (r[0], r[1], width);
 
-            for (int c = 0; c < N; ++c)
-                ch[c][i] += r[c] * roomGain * gateGain;
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] += r[c] * roomGain * gains[k];
+            }
         }
 
-        if (sighSample != 0.0f)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] += 0.6f * sighSample * pan[c];
-
-        if (americaOn)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] = america.processSample (c, ch[c][i]);
-
-        if (channelOn)
+        for (int i = start; i < end; ++i)
         {
-            float pre = 0.0f;
-            for (int c = 0; c < N; ++c)
-                pre = std::max (pre, std::abs (ch[c][i]));
-
-            channelLow.process (ch, N, i);
-
-            float post = 0.0f;
-            for (int c = 0; c < N; ++c)
-            {
-                ch[c][i] = channelEq.processA (c, ch[c][i]);
-                post = std::max (post, std::abs (ch[c][i]));
-            }
-
-            float g = channelEqKeeper.step (pre, post);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] *= g;
-
-            channelStage.attackShaper.process (ch, N, i);
-            channelStage.sustainShaper.process (ch, N, i);
-
-            pre = 0.0f;
-            for (int c = 0; c < N; ++c)
-                pre = std::max (pre, std::abs (ch[c][i]));
-
-            post = 0.0f;
-            for (int c = 0; c < N; ++c)
-            {
-                ch[c][i] = channelDc.process (c, channelEq.processB (c, ch[c][i]));
-                post = std::max (post, std::abs (ch[c][i]));
-            }
-
-            g = channelTailKeeper.step (pre, post);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] *= g;
+            const int k = i - start;
+            if (sighs[k] != 0.0f)
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] += 0.6f * sighs[k] * pans[c][k];
         }
 
-        const float level = outputGain.getNextValue();
-        for (int c = 0; c < N; ++c)
-            ch[c][i] = ch[c][i] * level * wet + pan[c] * dryOut[c][i] * dry;
+        if (americaOn && stereo)
+        {
+            for (int i = start; i < end; ++i)
+                store (i, america.processPair (load (i)));
+        }
+        else if (americaOn)
+        {
+            for (int i = start; i < end; ++i)
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] = america.processSample (c, ch[c][i]);
+        }
+
+        if (channelOn && stereo)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                peaks[i - start] = load (i).peak();
+                channelLow.process (ch, N, i);
+            }
+
+            for (int i = start; i < end; ++i)
+            {
+                const StereoPair y = channelEq.processPairA (load (i));
+                store (i, y * channelEqKeeper.step (peaks[i - start], y.peak()));
+            }
+
+            for (int i = start; i < end; ++i)
+                channelStage.attackShaper.process (ch, N, i);
+            for (int i = start; i < end; ++i)
+                channelStage.sustainShaper.process (ch, N, i);
+
+            for (int i = start; i < end; ++i)
+            {
+                const StereoPair x = load (i);
+                peaks[i - start] = x.peak();
+                const StereoPair y = channelEq.processPairB (x);
+                store (i, StereoPair::of (channelDc.process (0, y.left()), channelDc.process (1, y.right())));
+            }
+
+            for (int i = start; i < end; ++i)
+            {
+                const StereoPair y = load (i);
+                store (i, y * channelTailKeeper.step (peaks[i - start], y.peak()));
+            }
+        }
+        else if (channelOn)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                float pre = 0.0f;
+                for (int c = 0; c < N; ++c)
+                    pre = std::max (pre, std::abs (ch[c][i]));
+
+                channelLow.process (ch, N, i);
+
+                float post = 0.0f;
+                for (int c = 0; c < N; ++c)
+                {
+                    ch[c][i] = channelEq.processA (c, ch[c][i]);
+                    post = std::max (post, std::abs (ch[c][i]));
+                }
+
+                float g = channelEqKeeper.step (pre, post);
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] *= g;
+
+                channelStage.attackShaper.process (ch, N, i);
+                channelStage.sustainShaper.process (ch, N, i);
+
+                pre = 0.0f;
+                for (int c = 0; c < N; ++c)
+                    pre = std::max (pre, std::abs (ch[c][i]));
+
+                post = 0.0f;
+                for (int c = 0; c < N; ++c)
+                {
+                    ch[c][i] = channelDc.process (c, channelEq.processB (c, ch[c][i]));
+                    post = std::max (post, std::abs (ch[c][i]));
+                }
+
+                g = channelTailKeeper.step (pre, post);
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] *= g;
+            }
+        }
+
+        for (int i = start; i < end; ++i)
+        {
+            const float level = outputGain.getNextValue();
+            for (int c = 0; c < N; ++c)
+                ch[c][i] = ch[c][i] * level * wet + pans[c][i - start] * dryOut[c][i] * dry;
+        }
 
         if (limOn)
-            limiter.process (ch, N, i);
+            for (int i = start; i < end; ++i)
+                limiter.process (ch, N, i);
         else
-            limiter.processAtRest (ch, N, i);
+            for (int i = start; i < end; ++i)
+                limiter.processAtRest (ch, N, i);
     }
 
     //==========================================================================

@@ -1,0 +1,204 @@
+// The stereo-pair forms run both channels in one instruction stream; they must give the same bits
+// as the per-channel code they stand in for.
+
+#include "engine/dsp/Dynamics.h"
+#include "engine/dsp/Equalisers.h"
+#include "engine/dsp/Exciter.h"
+#include "engine/dsp/Saturation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// Decaying noise bursts with a quiet stretch between them, so envelopes, detectors and the
+// shapers' near-equal-input fallbacks all get exercised.
+std::vector<float> hits (size_t n, uint32_t seed)
+{
+    std::vector<float> v (n, 0.0f);
+    uint32_t state = seed * 2654435761u + 1u;
+    for (size_t i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        if (const size_t t = i % 9000; t < 6000)
+            v[i] = ((float) (state >> 8) * (2.0f / 16777216.0f) - 1.0f) * 0.9f * std::exp (-(float) t / 900.0f);
+    }
+    return v;
+}
+
+::testing::AssertionResult sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << ": " << a[i] << " and " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+// Runs process (channels, numChannels, i) over a stereo pair of signals and over each signal alone.
+template <typename Make, typename Process>
+void expectStereoMatchesMono (const std::vector<float>& left, const std::vector<float>& right, Make make, Process process)
+{
+    auto stereo = make();
+    std::vector<float> l = left, r = right;
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        float* ch[2] = { l.data(), r.data() };
+        process (*stereo, ch, 2, (int) i);
+    }
+
+    const std::vector<float>* inputs[2] = { &left, &right };
+    const std::vector<float>* outputs[2] = { &l, &r };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto mono = make();
+        std::vector<float> m = *inputs[c];
+        for (size_t i = 0; i < m.size(); ++i)
+        {
+            float* ch[2] = { m.data(), nullptr };
+            process (*mono, ch, 1, (int) i);
+        }
+        EXPECT_TRUE (sameBits (m, *outputs[c])) << "channel " << c;
+    }
+}
+} // namespace
+
+TEST (StereoPair, BiquadPairMatchesPerChannelProcessing)
+{
+    const auto left = hits (20000, 1);
+    const auto right = hits (20000, 2);
+    const float inf = std::numeric_limits<float>::infinity();
+
+    const BiquadCoefficients designs[] = {
+        BiquadCoefficients::lowPass (fs, 1000.0f, 0.7071f), BiquadCoefficients::highPass (fs, 60.0f, 1.3066f),
+        BiquadCoefficients::peak (fs, 110.0f, 1.1f, 2.0f), BiquadCoefficients::lowShelf (fs, 70.0f, 0.7f, 0.3f),
+        BiquadCoefficients::highShelf (fs, 9000.0f, 0.7f, 1.5f), BiquadCoefficients::bandPass (fs, 300.0f, 1.0f),
+    };
+
+    for (const auto& c : designs)
+    {
+        StereoBiquad pair, single;
+        pair.setCoefficients (c);
+        single.setCoefficients (c);
+        std::vector<float> outs[4];
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // A NaN and an infinity on their way through must come out the same too.
+            const float l = i == 15000 ? std::numeric_limits<float>::quiet_NaN() : left[i];
+            const float r = i == 15001 ? inf : right[i];
+            const StereoPair y = pair.processPair (StereoPair::of (l, r));
+            outs[0].push_back (y.left());
+            outs[1].push_back (y.right());
+            outs[2].push_back (single.processSample (0, l));
+            outs[3].push_back (single.processSample (1, r));
+        }
+        EXPECT_TRUE (sameBits (outs[0], outs[2]));
+        EXPECT_TRUE (sameBits (outs[1], outs[3]));
+    }
+
+    // Two coefficient sets side by side.
+    const auto cl = designs[0], cr = designs[2];
+    BiquadState sl, sr, tl, tr;
+    std::vector<float> outs[4];
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const StereoPair y = processBiquadPair (cl, sl, cr, sr, StereoPair::of (left[i], right[i]));
+        outs[0].push_back (y.left());
+        outs[1].push_back (y.right());
+        outs[2].push_back (tl.process (cl, left[i]));
+        outs[3].push_back (tr.process (cr, right[i]));
+    }
+    EXPECT_TRUE (sameBits (outs[0], outs[2]));
+    EXPECT_TRUE (sameBits (outs[1], outs[3]));
+}
+
+TEST (StereoPair, PeakIsTheLargerMagnitudeAsTheChannelLoopsTakeIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (StereoPair::of (-0.5f, 0.25f).peak(), 0.5f);
+    EXPECT_EQ (StereoPair::of (0.0f, -3.0f).peak(), 3.0f);
+    // std::max (m, |y|) from m = 0 skips a NaN in either channel.
+    EXPECT_EQ (StereoPair::of (nan, 0.5f).peak(), 0.5f);
+    EXPECT_EQ (StereoPair::of (0.5f, nan).peak(), 0.5f);
+}
+
+TEST (StereoPair, OversampledTanhPairMatchesEachChannel)
+{
+    const auto left = hits (20000, 3);
+    const auto right = hits (20000, 4);
+    Oversampler2x pairOs[2], singleOs[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        pairOs[c].prepare (fs);
+        singleOs[c].prepare (fs);
+    }
+    AdaaState pairAdaa[2] { { 0.5f, 0.1201145f }, { 0.5f, 0.1201145f } };
+    AdaaState singleAdaa[2] { pairAdaa[0], pairAdaa[1] };
+    float pairMid[2] { 0.5f, 0.5f }, singleMid[2] { 0.5f, 0.5f };
+    const float bias = std::tanh (0.5f), slope = 1.0f - bias * bias;
+
+    std::vector<float> outs[4];
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float drive = 1.0f + 3.0f * std::abs (left[i]);
+        const StereoPair y = oversampledTanhPair (pairOs, StereoPair::of (left[i], right[i]), drive, bias, slope,
+                                                  pairAdaa, pairMid, 0.8f);
+        outs[0].push_back (y.left());
+        outs[1].push_back (y.right());
+        outs[2].push_back (oversampledTanh (singleOs[0], left[i], drive, bias, slope, singleAdaa[0], singleMid[0], 0.8f));
+        outs[3].push_back (oversampledTanh (singleOs[1], right[i], drive, bias, slope, singleAdaa[1], singleMid[1], 0.8f));
+    }
+    EXPECT_TRUE (sameBits (outs[0], outs[2]));
+    EXPECT_TRUE (sameBits (outs[1], outs[3]));
+}
+
+// The modules with a stereo path: a pair of equal channels (the level detectors take the larger
+// channel) or independent ones (per-channel shapers) give exactly what a mono run gives.
+TEST (StereoPair, ModulesStereoPathsMatchTheirMonoPath)
+{
+    const auto a = hits (30000, 5);
+    const auto b = hits (30000, 6);
+
+    expectStereoMatchesMono (a, a, []
+    {
+        auto e = std::make_unique<Exciter>();
+        e->prepare (fs, 2200.0, 7000.0);
+        e->amount = 3.1f;
+        return e;
+    }, [] (Exciter& e, float* const* ch, int n, int i) { e.process (ch, n, i); });
+
+    expectStereoMatchesMono (a, a, []
+    {
+        auto c = std::make_unique<ChannelLowControl>();
+        c->prepare (fs, 90.0f, 5.0f, 80.0f, 0.55f, 0.0f);
+        c->setAmount (0.7f);
+        return c;
+    }, [] (ChannelLowControl& c, float* const* ch, int n, int i) { c.process (ch, n, i); });
+
+    expectStereoMatchesMono (a, a, []
+    {
+        auto c = std::make_unique<AttackClick>();
+        c->prepare (fs, 500.0, 5000.0, 110.0, 1500.0);
+        c->gain = 1.0f;
+        c->decayCoeff = onePoleCoefficient (0.0081, fs);
+        return c;
+    }, [] (AttackClick& c, float* const* ch, int n, int i) { c.process (ch, n, i); });
+
+    for (const double shape : { 0.6, -0.8 })
+        expectStereoMatchesMono (a, b, [shape]
+        {
+            auto s = std::make_unique<TransientShaper>();
+            s->prepare (fs, 22.7);
+            s->setShape (shape);
+            return s;
+        }, [] (TransientShaper& s, float* const* ch, int n, int i) { s.process (ch, n, i); });
+}
