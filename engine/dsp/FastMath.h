@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Fast forms of the library calls the chains make on every sample. Each is checked over its whole
 // input range against a long double reference (tests/engine/dsp/FastMathTest.cpp); the worst
 // relative errors measured there are noted with each. Parameter updates and other code off the
@@ -80,6 +84,72 @@ inline float logCosh (float v) noexcept
     const double g = (p01 + p23 * t2) + t4 * ((p45 + p67 * t2) + t4 * p89);
     return (float) (g + a - 0.6931471805599453);
 }
+
+#if defined(__SSE2__)
+namespace detail
+{
+    // The series and table branches of logCosh on two lanes (x: float inputs widened to double),
+    // before the rounding to float, in logCosh's own order of operations. Lanes at or beyond 18 in
+    // magnitude, and NaN, are set in the returned bit mask: the caller takes the scalar form there.
+    inline __m128d logCoshWide (__m128d x, int& outside) noexcept
+    {
+        const __m128d a = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+        const __m128d small = _mm_cmplt_pd (a, _mm_set1_pd (0.0078125));
+        const __m128d tabled = _mm_cmplt_pd (a, _mm_set1_pd (18.0));
+        outside = _mm_movemask_pd (tabled) ^ 3;
+
+        const __m128d u = _mm_mul_pd (a, a);
+        __m128d series = _mm_sub_pd (_mm_set1_pd (1.0 / 45.0), _mm_mul_pd (u, _mm_set1_pd (17.0 / 2520.0)));
+        series = _mm_add_pd (_mm_set1_pd (-1.0 / 12.0), _mm_mul_pd (u, series));
+        series = _mm_add_pd (_mm_set1_pd (0.5), _mm_mul_pd (u, series));
+        series = _mm_mul_pd (u, series);
+
+        // Lanes outside the table read its first row; their result is not used.
+        const __m128d at = _mm_and_pd (a, tabled);
+        const __m128i k = _mm_cvttpd_epi32 (_mm_mul_pd (at, _mm_set1_pd (8.0)));
+        const double* c0 = logCoshTail[_mm_cvtsi128_si32 (k)];
+        const double* c1 = logCoshTail[_mm_cvtsi128_si32 (_mm_srli_si128 (k, 4))];
+        const __m128d t = _mm_sub_pd (at, _mm_mul_pd (_mm_add_pd (_mm_cvtepi32_pd (k), _mm_set1_pd (0.5)), _mm_set1_pd (0.125)));
+        const __m128d t2 = _mm_mul_pd (t, t);
+        const __m128d t4 = _mm_mul_pd (t2, t2);
+        __m128d c[10];
+        for (int i = 0; i < 10; i += 2)
+        {
+            const __m128d l = _mm_loadu_pd (c0 + i);
+            const __m128d r = _mm_loadu_pd (c1 + i);
+            c[i] = _mm_unpacklo_pd (l, r);
+            c[i + 1] = _mm_unpackhi_pd (l, r);
+        }
+        const auto lin = [&] (int i) noexcept { return _mm_add_pd (c[i], _mm_mul_pd (c[i + 1], t)); };
+        const __m128d p01 = lin (0), p23 = lin (2), p45 = lin (4), p67 = lin (6), p89 = lin (8);
+        const __m128d inner = _mm_add_pd (_mm_add_pd (p45, _mm_mul_pd (p67, t2)), _mm_mul_pd (t4, p89));
+        const __m128d g = _mm_add_pd (_mm_add_pd (p01, _mm_mul_pd (p23, t2)), _mm_mul_pd (t4, inner));
+        const __m128d tail = _mm_sub_pd (_mm_add_pd (g, at), _mm_set1_pd (0.6931471805599453));
+        return _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, tail));
+    }
+} // namespace detail
+
+// logCosh on the low `lanes` (2 or 4) lanes of v at once: the same bits as logCosh on each.
+inline __m128 logCoshLanes (__m128 v, int lanes) noexcept
+{
+    int outsideLow = 0, outsideHigh = 0;
+    const __m128 low = _mm_cvtpd_ps (detail::logCoshWide (_mm_cvtps_pd (v), outsideLow));
+    __m128 y = low;
+    if (lanes > 2)
+        y = _mm_movelh_ps (low, _mm_cvtpd_ps (detail::logCoshWide (_mm_cvtps_pd (_mm_movehl_ps (v, v)), outsideHigh)));
+    if ((outsideLow | outsideHigh) == 0)
+        return y;
+
+    alignas (16) float in[4], out[4];
+    _mm_store_ps (in, v);
+    _mm_store_ps (out, y);
+    const int outside = outsideLow | (outsideHigh << 2);
+    for (int i = 0; i < lanes; ++i)
+        if ((outside >> i) & 1)
+            out[i] = logCosh (in[i]);
+    return _mm_load_ps (out);
+}
+#endif
 
 // 20 log10 x, floored: x <= 0 (and NaN) give floorDb, as dynamics::toDb, and so does anything up to
 // 1e-30 (-600 dB, below every floor in use). log10 is evaluated (without a division) in

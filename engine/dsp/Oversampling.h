@@ -31,10 +31,10 @@ struct Oversampler2x
     }
 };
 
-// Two channels' oversamplers at once, the same bits as left.process and right.process;
-// curve (channel, s) is called for channel 0's two samples, then channel 1's.
-template <typename Curve>
-StereoPair processOversampledPair (Oversampler2x& left, Oversampler2x& right, StereoPair u, Curve&& curve) noexcept
+// Two channels' oversamplers at once, the same bits as left.process and right.process with the
+// curve on each lane; curve (pair) takes both channels' first oversampled sample, then their second.
+template <typename PairCurve>
+StereoPair processOversampledPairLanes (Oversampler2x& left, Oversampler2x& right, StereoPair u, PairCurve&& curve) noexcept
 {
     const auto section = [] (Biquad& l, Biquad& r, StereoPair x) noexcept
     {
@@ -45,14 +45,20 @@ StereoPair processOversampledPair (Oversampler2x& left, Oversampler2x& right, St
         return section (left.upB, right.upB, section (left.upA, right.upA, x));
     };
 
-    const StereoPair a = upsample (u * 2.0f);
-    const StereoPair b = upsample (StereoPair::of (0.0f, 0.0f));
-    const float aL = curve (0, a.left());
-    const float bL = curve (0, b.left());
-    const float aR = curve (1, a.right());
-    const float bR = curve (1, b.right());
-    const StereoPair shapedA = StereoPair::of (aL, aR);
-    const StereoPair shapedB = StereoPair::of (bL, bR);
+    const StereoPair shapedA = curve (upsample (u * 2.0f));
+    const StereoPair shapedB = curve (upsample (StereoPair::of (0.0f, 0.0f)));
     section (left.downB, right.downB, section (left.downA, right.downA, shapedA));
     return section (left.downB, right.downB, section (left.downA, right.downA, shapedB));
+}
+
+// As processOversampledPairLanes with a per-channel curve (channel, s); each channel's samples
+// reach it in order.
+template <typename Curve>
+StereoPair processOversampledPair (Oversampler2x& left, Oversampler2x& right, StereoPair u, Curve&& curve) noexcept
+{
+    return processOversampledPairLanes (left, right, u, [&] (StereoPair s) noexcept
+    {
+        const float l = curve (0, s.left());
+        return StereoPair::of (l, curve (1, s.right()));
+    });
 }

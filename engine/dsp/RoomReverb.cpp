@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -43,6 +44,11 @@ void RoomReverb::prepare (double sampleRate)
                 line.writeIndex = 0;
             }
 
+        shortestLine[side] = lineLength (fs, side, 0, 0);
+        for (int stage = 0; stage < numStages; ++stage)
+            for (int j = 0; j < numLines; ++j)
+                shortestLine[side] = std::min (shortestLine[side], lineLength (fs, side, stage, j));
+
         auto& pd = preDelay[side];
         pd.samples.assign ((size_t) preDelayLength (fs), 0.0f);
         pd.writeIndex = 0;
@@ -81,7 +87,7 @@ void RoomReverb::setPreDelay (int n) noexcept
     }
 }
 
-float RoomReverb::process (int side, float x) noexcept
+float RoomReverb::input (int side, float x) noexcept
 {
     auto& pd = preDelay[side];
     const int32_t size = (int32_t) pd.samples.size();
@@ -97,7 +103,12 @@ float RoomReverb::process (int side, float x) noexcept
 
     float& in = inputState[side];
     in = (1.0f - inputCoeff) * in + inputCoeff * y;
-    const float u = in;
+    return in;
+}
+
+float RoomReverb::process (int side, float x) noexcept
+{
+    const float u = input (side, x);
 
     float* fb = feedback[side];
     float* sm = smoothed[side];
@@ -138,6 +149,182 @@ float RoomReverb::process (int side, float x) noexcept
     }
 
     return sc * 0.125f;
+}
+
+void RoomReverb::processBlock (int side, const float* in, float* out, int n) noexcept
+{
+#if defined(__SSE2__)
+    // Within a chunk no shorter than the shortest line, every line's output is already in the line,
+    // so the three stages and the curves run sample after sample over time vectors; only the
+    // smoothing of the feedback and the low path stay sample by sample (across the four lines).
+    constexpr int maxChunk = 64;
+    alignas (16) float u[maxChunk];
+    alignas (16) float a[numLines][maxChunk + 4];
+    alignas (16) float b[numLines][maxChunk];
+    alignas (16) float sum[maxChunk];
+    // v and its ln cosh, one slot ahead for the state carried in from the previous sample.
+    alignas (16) float v[numLines][maxChunk + 4];
+    alignas (16) float fv[numLines][maxChunk + 4];
+    alignas (16) float curve[maxChunk][numLines];
+
+    auto& stage0 = lines[side][0];
+    auto& stage1 = lines[side][1];
+    auto& stage2 = lines[side][2];
+
+    // Old samples of a line from its write position on, and (with x) new ones written over them.
+    const auto exchange = [] (Line& line, const float* x, float* y, int m) noexcept
+    {
+        float* data = line.samples.data();
+        const int size = (int) line.samples.size();
+        int w = line.writeIndex;
+        for (int done = 0; done < m;)
+        {
+            const int run = std::min (m - done, size - w);
+            if (y != nullptr)
+                std::memcpy (y + done, data + w, sizeof (float) * (size_t) run);
+            if (x != nullptr)
+                std::memcpy (data + w, x + done, sizeof (float) * (size_t) run);
+            done += run;
+            w += run;
+            if (w == size)
+                w = 0;
+        }
+        if (x != nullptr)
+            line.writeIndex = w;
+    };
+
+    // ((x0 + x1) + x2) + x3 over time, and 2 x_j - that sum, as the per-sample code mixes.
+    const auto mix = [&] (float (*x)[maxChunk + 4], float (*y)[maxChunk], int m, bool toLines) noexcept
+    {
+        for (int i = 0; i < m; i += 4)
+        {
+            const __m128 x0 = _mm_load_ps (x[0] + i), x1 = _mm_load_ps (x[1] + i);
+            const __m128 x2 = _mm_load_ps (x[2] + i), x3 = _mm_load_ps (x[3] + i);
+            const __m128 s = _mm_add_ps (_mm_add_ps (_mm_add_ps (x0, x1), x2), x3);
+            _mm_store_ps (sum + i, s);
+            if (toLines)
+            {
+                const __m128 two = _mm_set1_ps (2.0f);
+                _mm_store_ps (y[0] + i, _mm_sub_ps (_mm_mul_ps (two, x0), s));
+                _mm_store_ps (y[1] + i, _mm_sub_ps (_mm_mul_ps (two, x1), s));
+                _mm_store_ps (y[2] + i, _mm_sub_ps (_mm_mul_ps (two, x2), s));
+                _mm_store_ps (y[3] + i, _mm_sub_ps (_mm_mul_ps (two, x3), s));
+            }
+        }
+    };
+
+    while (n > 0)
+    {
+        const int m = std::min ({ n, maxChunk, shortestLine[side] });
+        const int padded = (m + 3) & ~3;
+
+        for (int i = 0; i < m; ++i)
+            u[i] = input (side, in[i]);
+
+        // Lanes past m stay finite and are never used.
+        for (int j = 0; j < numLines; ++j)
+        {
+            exchange (stage0[j], nullptr, a[j], m);
+            std::fill (a[j] + m, a[j] + padded, 0.0f);
+        }
+        mix (a, b, padded, true);
+        for (int j = 0; j < numLines; ++j)
+            exchange (stage1[j], b[j], a[j], m);
+        mix (a, b, padded, true);
+        for (int j = 0; j < numLines; ++j)
+            exchange (stage2[j], b[j], a[j], m);
+        mix (a, b, padded, false);
+
+        for (int i = 0; i < m; ++i)
+            out[i] = sum[i] * 0.125f;
+
+        // The curves: v = (2 c - sc) 2.2 per line, then the anti-derivative step over time.
+        for (int j = 0; j < numLines; ++j)
+        {
+            AdaaState& st = adaa[side][j];
+            v[j][3] = st.prevInput;
+            fv[j][3] = st.prevAntiderivative;
+            for (int i = 0; i < padded; i += 4)
+            {
+                const __m128 x = _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.0f), _mm_load_ps (a[j] + i)),
+                                                         _mm_load_ps (sum + i)),
+                                             _mm_set1_ps (2.2f));
+                _mm_store_ps (v[j] + 4 + i, x);
+                _mm_store_ps (fv[j] + 4 + i, fastmath::logCoshLanes (x, 4));
+            }
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const __m128 x = _mm_load_ps (v[j] + 4 + i);
+                const __m128 p = _mm_loadu_ps (v[j] + 3 + i);
+                const __m128 d = _mm_sub_ps (x, p);
+                __m128 y = _mm_div_ps (_mm_sub_ps (_mm_load_ps (fv[j] + 4 + i), _mm_loadu_ps (fv[j] + 3 + i)), d);
+                const int lanes = m - i >= 4 ? 15 : (1 << (m - i)) - 1;
+                const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d),
+                                                                _mm_set1_ps (1.0e-5f))) & lanes;
+                if (near != 0)
+                {
+                    alignas (16) float yl[4];
+                    _mm_store_ps (yl, y);
+                    for (int k = 0; k < 4; ++k)
+                        if ((near >> k) & 1)
+                            yl[k] = std::tanh ((v[j][3 + i + k] + v[j][4 + i + k]) * 0.5f);
+                    y = _mm_load_ps (yl);
+                }
+                _mm_store_ps (b[j] + i, _mm_div_ps (y, _mm_set1_ps (2.2f)));
+            }
+
+            st.prevInput = v[j][3 + m];
+            st.prevAntiderivative = fv[j][3 + m];
+        }
+
+        for (int i = 0; i < padded; i += 4)
+        {
+            __m128 r0 = _mm_load_ps (b[0] + i), r1 = _mm_load_ps (b[1] + i);
+            __m128 r2 = _mm_load_ps (b[2] + i), r3 = _mm_load_ps (b[3] + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_store_ps (curve[i], r0);
+            _mm_store_ps (curve[i + 1], r1);
+            _mm_store_ps (curve[i + 2], r2);
+            _mm_store_ps (curve[i + 3], r3);
+        }
+
+        // The feedback path, sample after sample: each sample smooths the curves of the one before.
+        {
+            const __m128 keep = _mm_set1_ps (1.0f - feedbackSmoothing);
+            const __m128 take = _mm_set1_ps (feedbackSmoothing);
+            const __m128 gain = _mm_set1_ps (feedbackGain);
+            __m128 fb = _mm_loadu_ps (feedback[side]);
+            __m128 sm = _mm_loadu_ps (smoothed[side]);
+            float low = lowState[side];
+            for (int i = 0; i < m; ++i)
+            {
+                const __m128 s = _mm_add_ps (_mm_mul_ps (keep, fb), _mm_mul_ps (take, sm));
+                const float s0 = _mm_cvtss_f32 (s);
+                low = 0.99f * low - lowCut * s0;
+                const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_move_ss (s, _mm_set_ss (s0 + low)), gain), _mm_set1_ps (u[i]));
+                alignas (16) float lanes[4];
+                _mm_store_ps (lanes, x);
+                for (int j = 0; j < numLines; ++j)
+                    b[j][i] = lanes[j];
+                sm = s;
+                fb = _mm_load_ps (curve[i]);
+            }
+            _mm_storeu_ps (feedback[side], fb);
+            _mm_storeu_ps (smoothed[side], sm);
+            lowState[side] = low;
+        }
+        for (int j = 0; j < numLines; ++j)
+            exchange (stage0[j], b[j], nullptr, m);
+
+        in += m;
+        out += m;
+        n -= m;
+    }
+#else
+    for (int i = 0; i < n; ++i)
+        out[i] = process (side, in[i]);
+#endif
 }
 
 void RoomReverb::reset() noexcept

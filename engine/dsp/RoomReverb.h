@@ -51,6 +51,9 @@ struct RoomReverb
     float feedbackGain = 0.0625f;
     float lowCut = 0.0f;
     double fs = 44100.0;
+    // The shortest line of each side: no sample written within that many steps is read back
+    // in them, so processBlock runs the lines over up to that many samples at once.
+    int shortestLine[numSides] { 1, 1 };
 
     // Sizes every line for the rate (the only allocation) and clears the room. feedbackGain,
     // lowCut and the pre-delay setting are kept; highPassFreq is read here.
@@ -68,10 +71,17 @@ struct RoomReverb
     // One sample of side 0 (left) or 1 (right).
     float process (int side, float x) noexcept;
 
+    // n samples of one side: the same bits as process on each in turn. in and out may be the
+    // same buffer.
+    void processBlock (int side, const float* in, float* out, int n) noexcept;
+
     void reset() noexcept;
 
     // Owners flush the input filters after every block; the delay lines are left alone.
     void flushDenormals() noexcept { flushAll (highPass, damping); }
+
+    // The pre-delay, the input filters and the input smoothing: what the lines take.
+    float input (int side, float x) noexcept;
 
     // Length in samples of a line at the given rate.
     static int lineLength (double sampleRate, int side, int stage, int line) noexcept;

@@ -37,6 +37,43 @@ inline float adaaTanhStep (AdaaState& state, float v) noexcept
     return y;
 }
 
+#if defined(__SSE2__)
+// adaaTanhStep on N (2 or 4) states at once, state i taking lane i of v: the same bits.
+template <int N>
+inline __m128 adaaTanhStepLanes (AdaaState (&states)[N], __m128 v) noexcept
+{
+    static_assert ((N == 2 || N == 4) && sizeof (AdaaState) == 2 * sizeof (float), "states are read as vectors");
+    float* memory = &states[0].prevInput;
+    // {input, antiderivative} of each state, then a lane per state of each.
+    const __m128 first = _mm_loadu_ps (memory);
+    const __m128 second = N == 4 ? _mm_loadu_ps (memory + 4) : first;
+    const __m128 p = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 prevF = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+
+    const __m128 fv = fastmath::logCoshLanes (v, N);
+    const __m128 d = _mm_sub_ps (v, p);
+    __m128 y = _mm_div_ps (_mm_sub_ps (fv, prevF), d);
+    const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d), _mm_set1_ps (1.0e-5f)))
+                     & ((1 << N) - 1);
+    if (near != 0)
+    {
+        alignas (16) float pl[4], vl[4], yl[4];
+        _mm_store_ps (pl, p);
+        _mm_store_ps (vl, v);
+        _mm_store_ps (yl, y);
+        for (int i = 0; i < N; ++i)
+            if ((near >> i) & 1)
+                yl[i] = std::tanh ((pl[i] + vl[i]) * 0.5f);
+        y = _mm_load_ps (yl);
+    }
+
+    _mm_storeu_ps (memory, _mm_unpacklo_ps (v, fv));
+    if (N == 4)
+        _mm_storeu_ps (memory + 4, _mm_unpackhi_ps (v, fv));
+    return y;
+}
+#endif
+
 // The exciter's curve on one doubled sample s: the bent part of tanh around the bias 0.5
 // (constant and slope removed). midPrev is the previous curve input of this channel;
 // tanhBias = tanh(0.5), tanhSlope = 1 - tanh(0.5)^2.
@@ -60,10 +97,24 @@ inline StereoPair oversampledTanhPair (Oversampler2x (&os)[2], StereoPair x, flo
                                        float tanhSlope, AdaaState (&adaa)[2], float (&midPrev)[2],
                                        float outGain) noexcept
 {
+#if defined(__SSE2__)
+    // Both channels' curves in one vector: exciterCurve's operations in its order.
+    return processOversampledPairLanes (os[0], os[1], x, [&] (StereoPair s) noexcept
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (s.v, _mm_set1_ps (drive)), _mm_set1_ps (0.5f));
+        const __m128 m = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (midPrev)));
+        _mm_store_sd (reinterpret_cast<double*> (midPrev), _mm_castps_pd (v));
+        const __m128 y = adaaTanhStepLanes (adaa, v);
+        const __m128 mid = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (m, v), _mm_set1_ps (0.5f)), _mm_set1_ps (0.5f));
+        const __m128 bent = _mm_sub_ps (_mm_sub_ps (y, _mm_set1_ps (tanhBias)), _mm_mul_ps (_mm_set1_ps (tanhSlope), mid));
+        return StereoPair { _mm_mul_ps (bent, _mm_set1_ps (outGain)) };
+    });
+#else
     return processOversampledPair (os[0], os[1], x, [&] (int c, float s) noexcept
     {
         return exciterCurve (s, drive, tanhBias, tanhSlope, adaa[c], midPrev[c], outGain);
     });
+#endif
 }
 
 // The click tube curve; offset (0.2719833 for the defaults) is the curve's value at silence, so

@@ -155,15 +155,21 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
     const float* dry[2] = { dryTap.getReadPointer (0), dryTap.getReadPointer (1) };
     const bool americaOn = s.ameOn && s.eqOn;
 
-    if (roomActive)
+    constexpr int roomChunk = 64;
+    for (int start = 0; roomActive && start < n; start += roomChunk)
     {
-        for (int k = 0; k < n; ++k)
+        const int end = std::min (n, start + roomChunk);
+        float wet[2][roomChunk];
+        for (int c = 0; c < N; ++c)
+            room.processBlock (c, send[c] + start, wet[c], end - start);
+
+        for (int k = start; k < end; ++k)
         {
             float r[2] {};
             float key = 0.0f;
             for (int c = 0; c < N; ++c)
             {
-                r[c] = room.process (c, send[c][k]) * 0.7f + chamberOut[c][k] * 0.3f;
+                r[c] = wet[c][k - start] * 0.7f + chamberOut[c][k] * 0.3f;
                 key = std::max (key, std::abs (send[c][k]));
             }
             if (N == 2)

@@ -124,38 +124,56 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
     const bool americaOn = ameOn && eqOn;
 
-    for (int i = 0; i < n; ++i)
+    // In chunks, so that the room runs over each chunk at once.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
     {
-        const float s = sigh.gain (dryOut[0][i]);
-        float sighSample[2] {};
-        float dryPeak = 0.0f;
-        for (int c = 0; c < P; ++c)
-        {
-            sighSample[c] = s * sigh.filter (c, ch[c][i]);
-            dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
-        }
+        const int end = std::min (n, start + chunk);
+        float sighGain[chunk], sighSample[2][chunk], gate[chunk], wet[2][chunk];
 
-        const float gate = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+        for (int i = start; i < end; ++i)
+        {
+            const int k = i - start;
+            const float s = sigh.gain (dryOut[0][i]);
+            float dryPeak = 0.0f;
+            for (int c = 0; c < P; ++c)
+            {
+                sighSample[c][k] = s * sigh.filter (c, ch[c][i]);
+                dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
+            }
+            sighGain[k] = s;
+            gate[k] = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+        }
 
         if (roomActive)
+            for (int c = 0; c < P; ++c)
+            {
+                for (int i = start; i < end; ++i)
+                    wet[c][i - start] = 0.8f * sighSample[c][i - start] + send[c][i];
+                room.processBlock (c, wet[c], wet[c], end - start);
+            }
+
+        for (int i = start; i < end; ++i)
         {
-            float r[2] {};
-            for (int c = 0; c < P; ++c)
-                r[c] = room.process (c, 0.8f * sighSample[c] + send[c][i]) * (1.0f - chamberShare)
-                       + chamberShare * chamberOut[c][i];
+            const int k = i - start;
+            if (roomActive)
+            {
+                float r[2] {};
+                for (int c = 0; c < P; ++c)
+                    r[c] = wet[c][k] * (1.0f - chamberShare) + chamberShare * chamberOut[c][i];
 
-            if (P == 2)
-                setStereoWidth (r[0], r[1], width);
+                if (P == 2)
+                    setStereoWidth (r[0], r[1], width);
 
-            for (int c = 0; c < P; ++c)
-                ch[c][i] += r[c] * roomLevel * gate;
+                for (int c = 0; c < P; ++c)
+                    ch[c][i] += r[c] * roomLevel * gate[k];
+            }
+
+            // The Sigh plays whether or not the room is on; it reaches the room only while that is.
+            if (sighGain[k] > 0.0f)
+                for (int c = 0; c < P; ++c)
+                    ch[c][i] += sighSample[c][k];
         }
-
-        // The Sigh plays whether or not the room is on; it reaches the room only while that is.
-        if (s > 0.0f)
-            for (int c = 0; c < P; ++c)
-                ch[c][i] += sighSample[c];
-
     }
 
     if (americaOn)

@@ -293,6 +293,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const float* chamberOut[2] = { chamberBuffer.getReadPointer (0), chamberBuffer.getReadPointer (1) };
     float sighs[chunk];
     float pans[2][chunk];
+    float roomOut[2][chunk];
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -322,13 +323,19 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 
         if (roomActive)
         {
+            for (int c = 0; c < N; ++c)
+            {
+                for (int i = start; i < end; ++i)
+                    roomOut[c][i - start] = 0.8f * sighs[i - start] + sendIn[c][i];
+                room.processBlock (c, roomOut[c], roomOut[c], end - start);
+            }
+
             for (int i = start; i < end; ++i)
             {
                 const int k = i - start;
                 float r[2] {};
                 for (int c = 0; c < N; ++c)
-                    r[c] = room.process (c, 0.8f * sighs[k] + sendIn[c][i]) * (1.0f - chamberShare)
-                           + chamberShare * chamberOut[c][i] * 1.6f;
+                    r[c] = roomOut[c][k] * (1.0f - chamberShare) + chamberShare * chamberOut[c][i] * 1.6f;
 
                 if (N == 2)
                     setStereoWidth (r[0], r[1], width);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -56,6 +57,33 @@ TEST (FastMath, LogCoshOverItsWholeRange)
     EXPECT_TRUE (std::isinf (fastmath::logCosh (std::numeric_limits<float>::infinity())));
     EXPECT_TRUE (std::isnan (fastmath::logCosh (std::numeric_limits<float>::quiet_NaN())));
 }
+
+#if defined(__SSE2__)
+// The vector form gives logCosh's bits lane by lane, in every branch (series, table, beyond the
+// table, infinity and NaN) and with the branches mixed within one vector.
+TEST (FastMath, LogCoshLanesMatchTheScalarForm)
+{
+    std::vector<float> values;
+    everyPositiveFloat (1.0e-12f, 40.0f, [&] (float v) { values.push_back ((values.size() & 1) != 0 ? -v : v); });
+    for (float v : { 0.0f, -0.0f, 0.0078125f, 18.0f, 1.0e30f, std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        values.insert (values.begin() + (std::ptrdiff_t) (values.size() / 2), 3, v);
+
+    for (size_t i = 0; i + 4 <= values.size(); i += 3) // overlapping, so neighbours meet in every lane
+    {
+        alignas (16) float out[4];
+        for (int lanes : { 2, 4 })
+        {
+            _mm_store_ps (out, fastmath::logCoshLanes (_mm_loadu_ps (values.data() + i), lanes));
+            for (int k = 0; k < lanes; ++k)
+            {
+                const float expected = fastmath::logCosh (values[i + (size_t) k]);
+                ASSERT_EQ (std::memcmp (&out[k], &expected, sizeof expected), 0) << values[i + (size_t) k] << " lane " << k;
+            }
+        }
+    }
+}
+#endif
 
 TEST (FastMath, DecibelConversionsOverTheirWholeRanges)
 {

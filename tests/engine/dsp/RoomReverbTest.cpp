@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -169,4 +170,50 @@ TEST (RoomReverb, ResetSilencesTheRoom)
     for (int n = 0; n < 10000; ++n)
         for (int side = 0; side < 2; ++side)
             ASSERT_EQ (room.process (side, 0.0f), 0.0f) << n;
+}
+
+// The block form runs the lines over whole chunks and the curves as vectors: it must give the
+// per-sample form's bits, whatever the call sizes (across chunk and line boundaries), at short
+// lines (low rates), with hot input (curve inputs beyond the table) and through decaying tails.
+TEST (RoomReverb, BlockFormMatchesPerSampleBitForBit)
+{
+    struct Case { double fs; int preDelay; float sustain; float level; };
+    const Case cases[] = { { 48000.0, 0, 0.5f, 0.5f }, { 44100.0, 300, 1.0f, 40.0f }, { 16000.0, 3, 0.2f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        RoomReverb perSample, block;
+        for (auto* room : { &perSample, &block })
+        {
+            room->setSustain (c.sustain);
+            room->prepare (c.fs);
+            room->setPreDelay (c.preDelay);
+        }
+
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> dist (-c.level, c.level);
+        std::uniform_int_distribution<int> size (1, 700);
+        const int total = (int) c.fs * 3;
+        std::vector<float> x ((size_t) total), expected[2], actual[2];
+        for (int n = 0; n < total; ++n)
+            x[(size_t) n] = (n % 12000) < 300 ? dist (rng) : 0.0f;
+
+        for (int side = 0; side < 2; ++side)
+        {
+            expected[side].resize ((size_t) total);
+            for (int n = 0; n < total; ++n)
+                expected[side][(size_t) n] = perSample.process (side, x[(size_t) n]);
+
+            actual[side] = x; // the right side runs in place
+            for (int start = 0; start < total;)
+            {
+                const int n = std::min (size (rng), total - start);
+                float* out = actual[side].data() + start;
+                block.processBlock (side, side == 1 ? out : x.data() + start, out, n);
+                start += n;
+            }
+            ASSERT_EQ (std::memcmp (expected[side].data(), actual[side].data(), sizeof (float) * (size_t) total), 0)
+                << "fs " << c.fs << " side " << side;
+        }
+    }
 }
