@@ -60,7 +60,9 @@ void RoomReverb::prepare (double sampleRate)
     highPass.setHighPass (fs, std::min (0.45f * (float) fs, highPassFreq), 0.7071f);
     damping.reset();
     setDamping (200.0f);
-    inputCoeff = 0.9375f / std::sqrt ((float) (fs / 44100.0));
+    // Above 1 the input smoother would ring at half the rate, and from 2 on (below about 9.7 kHz)
+    // it would grow without bound: at low rates it passes the input straight.
+    inputCoeff = std::min (1.0f, 0.9375f / std::sqrt ((float) (fs / 44100.0)));
     feedbackSmoothing = 0.038627125f;
     reset();
 }

@@ -158,6 +158,29 @@ TEST (RoomReverb, LoudNoiseTailDecaysBelowMinus120dB)
     EXPECT_LT (peakLastSecond, 1.0e-6f);
 }
 
+// At low rates the input smoother's coefficient would pass 1 (and from 2 on grow without bound).
+TEST (RoomReverb, StaysBoundedAtLowSampleRates)
+{
+    for (const double fs : { 8000.0, 16000.0, 32000.0 })
+    {
+        SCOPED_TRACE (fs);
+        RoomReverb room;
+        room.prepare (fs);
+        room.setSustain (1.0f);
+        room.setPreDelay (0);
+
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        float peak = 0.0f;
+        for (int n = 0; n < (int) (3 * fs); ++n)
+            for (int side = 0; side < 2; ++side)
+                peak = std::max (peak, std::abs (room.process (side, n < (int) fs ? dist (rng) : 0.0f)));
+
+        EXPECT_TRUE (std::isfinite (peak));
+        EXPECT_LT (peak, 10.0f);
+    }
+}
+
 TEST (RoomReverb, ResetSilencesTheRoom)
 {
     RoomReverb room;
