@@ -36,9 +36,10 @@ void makeWindows (std::vector<float>& own, std::vector<float>& ref, bool hit)
     ref.assign (src.begin() + 64, src.begin() + 64 + N);
 }
 
+// With the transform the analysis thread uses.
 struct Analyser : virveli::SyncAnalyser
 {
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     Analyser() { prepare (240, true, fs, { 50.0f, 400.0f }); }
 };
 

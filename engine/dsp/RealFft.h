@@ -29,6 +29,11 @@ public:
     // the input back), in place.
     void inverse (float* data) noexcept;
 
+    // The framework transform's names, so code written against it takes this one unchanged. Only
+    // the non-negative half of the spectrum is ever written, whatever the flag says.
+    void performRealOnlyForwardTransform (float* data, bool /*onlyNonNegativeFrequencies*/ = true) noexcept { forward (data); }
+    void performRealOnlyInverseTransform (float* data) noexcept { inverse (data); }
+
 private:
     struct Plans;
     std::unique_ptr<Plans> plans;

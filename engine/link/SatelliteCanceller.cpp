@@ -24,7 +24,7 @@ void SatelliteCanceller::prepare (double sampleRate)
     fs = sampleRate;
 
     if (fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT> (9);
+        fft = std::make_unique<RealFft> (9);
 
     assignZeros (weights, partitionedFloats);
     assignZeros (history, partitionedFloats);

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/dsp/RealFft.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ struct SatelliteCanceller
     static constexpr int spectrumFloats = 2 * numBins; // re, im interleaved
     static constexpr int partitionedFloats = numPartitions * spectrumFloats;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> weights;  // partition p: response of taps 256 p .. 256 p + 255
     std::vector<float> history;  // reference spectra of the last 16 blocks, newest at head
     std::vector<float> refPower;

@@ -104,7 +104,7 @@ int SyncAnalyser::pushPairs (const float* own, const float* ref, int n) noexcept
 
 void SyncAnalyser::run()
 {
-    juce::dsp::FFT fft (fftOrder);
+    RealFft fft (fftOrder);
 
     while (! threadShouldExit())
     {
@@ -130,13 +130,6 @@ void SyncAnalyser::run()
     }
 }
 
-void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, juce::dsp::FFT& fft)
-{
-    std::copy_n (own, windowSize, ownWindow.begin());
-    std::copy_n (ref, windowSize, refWindow.begin());
-    analyseWindow (fft);
-    windowsDone.fetch_add (1, std::memory_order_release);
-}
 
 std::pair<int, int> SyncAnalyser::bandBins (float low, float high, double fs) noexcept
 {
@@ -149,7 +142,8 @@ int SyncAnalyser::tolerance (double fs, float high) noexcept
     return t >= 3.0 && t < 1.0e6 ? (int) t : (t >= 1.0e6 ? 1000000 : 3);
 }
 
-void SyncAnalyser::analyseWindow (juce::dsp::FFT& fft)
+template <typename Transform>
+void SyncAnalyser::analyseWindow (Transform& fft)
 {
     std::fill (ownSpectrum.begin(), ownSpectrum.end(), 0.0f);
     std::fill (refSpectrum.begin(), refSpectrum.end(), 0.0f);
@@ -253,6 +247,25 @@ void SyncAnalyser::analyseWindow (juce::dsp::FFT& fft)
         return;
 
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);
+}
+
+template <typename Transform>
+void SyncAnalyser::analyseWindowPairWith (const float* own, const float* ref, Transform& fft)
+{
+    std::copy_n (own, windowSize, ownWindow.begin());
+    std::copy_n (ref, windowSize, refWindow.begin());
+    analyseWindow (fft);
+    windowsDone.fetch_add (1, std::memory_order_release);
+}
+
+void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, juce::dsp::FFT& fft)
+{
+    analyseWindowPairWith (own, ref, fft);
+}
+
+void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, RealFft& fft)
+{
+    analyseWindowPairWith (own, ref, fft);
 }
 
 void SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/dsp/RealFft.h"
+
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -69,6 +71,7 @@ public:
     // Analyses one window pair as the thread does. For tests and measurements, only while no pairs
     // are being fed.
     void analyseWindowPair (const float* own, const float* ref, juce::dsp::FFT& fft);
+    void analyseWindowPair (const float* own, const float* ref, RealFft& fft);
 
     // Adds one window's peak to the history and votes.
     void addVote (int peakLag, float sign);
@@ -96,7 +99,10 @@ public:
 
 private:
     void run() override;
-    void analyseWindow (juce::dsp::FFT& fft);
+    template <typename Transform>
+    void analyseWindowPairWith (const float* own, const float* ref, Transform& fft);
+    template <typename Transform>
+    void analyseWindow (Transform& fft);
 
     juce::AbstractFifo fifo { 16 };
     std::vector<float> ownFifo, refFifo;

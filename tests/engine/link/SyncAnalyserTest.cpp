@@ -206,3 +206,35 @@ TEST (SyncAnalyser, ThreadAnalysesHalfOverlappingWindowsFromTheFifo)
     std::vector<float> many (40000, 0.0f);
     EXPECT_LE (a.pushPairs (many.data(), many.data(), 40000), 32768 - N / 2);
 }
+
+// The thread transforms with the engine's own FFT: every window must come out as with the
+// framework's, to rounding, so votes, lags, polarity and states match window by window.
+TEST (SyncAnalyser, EngineTransformJudgesWindowsAsTheFrameworksDoes)
+{
+    struct Case { int delay; float sign; };
+    for (const auto& c : { Case { 0, 1.0f }, Case { 30, 1.0f }, Case { -17, -1.0f }, Case { 239, 1.0f } })
+    {
+        SCOPED_TRACE (c.delay);
+        Analyser framework;
+        Analyser engine;
+        RealFft fft (SyncAnalyser::fftOrder);
+        uint32_t seed = 101;
+
+        for (int window = 0; window < 24; ++window)
+        {
+            const WindowPair w (window % 2 == 1, c.delay, c.sign, seed++, window == 18);
+            framework.analyse (w);
+            engine.analyseWindowPair (w.own.data(), w.ref.data(), fft);
+
+            ASSERT_EQ (engine.state.load(), framework.state.load()) << window;
+            ASSERT_EQ (engine.historyLength(), framework.historyLength()) << window;
+            ASSERT_EQ (engine.lag.load(), framework.lag.load()) << window;
+            ASSERT_EQ (engine.polarity.load(), framework.polarity.load()) << window;
+            ASSERT_NEAR (engine.getOwnFloor(), framework.getOwnFloor(), 1e-5f * framework.getOwnFloor()) << window;
+            ASSERT_NEAR (engine.getRefFloor(), framework.getRefFloor(), 1e-5f * framework.getRefFloor()) << window;
+        }
+
+        EXPECT_EQ (engine.state.load(), SyncAnalyser::locked);
+        EXPECT_EQ (engine.lag.load(), c.delay);
+    }
+}
