@@ -404,6 +404,58 @@ struct LookaheadLimiter
 
     void process (float* const* channels, int numChannels, int i) noexcept
     {
+        if (limit (channels, numChannels, i))
+            meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+    }
+
+    // The switched-off limiter: the samples still pass the lookahead delay, so the latency never
+    // changes with the switch, and the gain waits at rest, so switching on starts from unity.
+    void processAtRest (float* const* channels, int numChannels, int i) noexcept
+    {
+        delayAtRest (channels, numChannels, i);
+        holdAtRest();
+    }
+
+    // Samples start..end - 1, switched on or at rest; the reduction is published once, for the
+    // last sample.
+    void processBlock (float* const* channels, int numChannels, int start, int end, bool on) noexcept
+    {
+        if (start >= end)
+            return;
+
+        if (! on)
+        {
+            for (int i = start; i < end; ++i)
+                delayAtRest (channels, numChannels, i);
+            holdAtRest();
+            return;
+        }
+
+        for (int i = start; i < end; ++i)
+            if (! limit (channels, numChannels, i))
+                return;
+
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+    }
+
+    // Unity gain and a window of unity targets (a window full of 1.0 is one entry: equal older
+    // values never matter to the minimum); the published reduction reads 0.
+    void holdAtRest() noexcept
+    {
+        gain = 1.0f;
+        queueHead = 0;
+        queueSize = queue.empty() ? 0 : 1;
+        if (! queue.empty())
+            queue[0] = { 1.0f, 0 };
+        windowIndex = minIndex = 0;
+        minimum = 1.0f;
+        meter.store (0.0f, std::memory_order_relaxed);
+    }
+
+private:
+    // One sample through the delay and the gain; false while unprepared.
+    bool limit (float* const* channels, int numChannels, int i) noexcept
+    {
         const int n = std::min (numChannels, 2);
         float out[2] = { 0.0f, 0.0f };
         float peak = 0.0f;
@@ -413,7 +465,7 @@ struct LookaheadLimiter
             auto& d = delay[c];
             const int32_t size = (int32_t) d.samples.size();
             if (size == 0)
-                return;
+                return false;
             const float x = channels[c][i];
             d.samples[(size_t) d.writeIndex] = x;
             peak = std::max (peak, std::abs (x));
@@ -432,12 +484,10 @@ struct LookaheadLimiter
         for (int c = 0; c < n; ++c)
             channels[c][i] = std::clamp (out[c] * gain, -ceiling, ceiling);
 
-        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+        return true;
     }
 
-    // The switched-off limiter: the samples still pass the lookahead delay, so the latency never
-    // changes with the switch, and the gain waits at rest, so switching on starts from unity.
-    void processAtRest (float* const* channels, int numChannels, int i) noexcept
+    void delayAtRest (float* const* channels, int numChannels, int i) noexcept
     {
         const int n = std::min (numChannels, 2);
 
@@ -455,25 +505,8 @@ struct LookaheadLimiter
             if (++d.writeIndex >= size)
                 d.writeIndex = 0;
         }
-
-        holdAtRest();
     }
 
-    // Unity gain and a window of unity targets (a window full of 1.0 is one entry: equal older
-    // values never matter to the minimum); the published reduction reads 0.
-    void holdAtRest() noexcept
-    {
-        gain = 1.0f;
-        queueHead = 0;
-        queueSize = queue.empty() ? 0 : 1;
-        if (! queue.empty())
-            queue[0] = { 1.0f, 0 };
-        windowIndex = minIndex = 0;
-        minimum = 1.0f;
-        meter.store (0.0f, std::memory_order_relaxed);
-    }
-
-private:
     void pushTarget (float target) noexcept
     {
         if (queue.empty())

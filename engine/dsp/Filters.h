@@ -227,6 +227,33 @@ void flushAll (Filters&... filters) noexcept
     (filters.flushDenormals(), ...);
 }
 
+// Samples start..end - 1 of one or two channels through stages in series (anything with
+// processSample (channel, x) and processPair), a stage at a time per sample: the same bits as
+// processSample channel by channel.
+template <typename... Stages>
+void processInSeries (float* const* channels, int numChannels, int start, int end, Stages&... stages) noexcept
+{
+    if (numChannels >= 2)
+    {
+        for (int i = start; i < end; ++i)
+        {
+            StereoPair x = StereoPair::of (channels[0][i], channels[1][i]);
+            ((x = stages.processPair (x)), ...);
+            channels[0][i] = x.left();
+            channels[1][i] = x.right();
+        }
+    }
+    else if (numChannels == 1)
+    {
+        for (int i = start; i < end; ++i)
+        {
+            float x = channels[0][i];
+            ((x = stages.processSample (0, x)), ...);
+            channels[0][i] = x;
+        }
+    }
+}
+
 // 4th-order Butterworth high-pass in front of the rooms.
 struct RoomHighPass
 {

@@ -84,6 +84,33 @@ float SaturationStage::processSample (int channel, float x) noexcept
     return lowPass.processSample (channel, d);
 }
 
+StereoPair SaturationStage::processPair (StereoPair x) noexcept
+{
+    if (! (amount > 0.0f))
+        return x;
+
+#if defined(__SSE2__)
+    // oversampledSaturation's curve on both channels in one vector, in its order of operations.
+    const StereoPair s = processOversampledPairLanes (oversampler[0], oversampler[1], x, [this] (StereoPair u) noexcept
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (u.v, _mm_set1_ps (drive)), _mm_set1_ps (saturationBias));
+        const __m128 y = adaaTanhStepLanes (adaa, v);
+        return StereoPair { _mm_div_ps (_mm_mul_ps (_mm_sub_ps (y, _mm_set1_ps (saturationBiasTanh)), _mm_set1_ps (norm)),
+                                        _mm_set1_ps (drive)) };
+    });
+    const StereoPair prev = StereoPair::of (dcPrev[0], dcPrev[1]);
+    const StereoPair d = StereoPair::of (dcState[0], dcState[1]) * dcCoeff + (s - prev);
+    dcPrev[0] = s.left();
+    dcPrev[1] = s.right();
+    dcState[0] = d.left();
+    dcState[1] = d.right();
+    return lowPass.processPair (d);
+#else
+    const float l = processSample (0, x.left());
+    return StereoPair::of (l, processSample (1, x.right()));
+#endif
+}
+
 void SaturationStage::reset() noexcept
 {
     lowPass.reset();

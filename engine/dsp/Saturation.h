@@ -155,6 +155,9 @@ struct SaturationStage
     // channel 0 or 1. With amount 0 the sample comes back unchanged and no state moves.
     float processSample (int channel, float x) noexcept;
 
+    // Both channels at once: the same bits as processSample (0, left) and processSample (1, right).
+    StereoPair processPair (StereoPair x) noexcept;
+
     // Clears filters, shaper memory and DC blocker (what prepare clears).
     void reset() noexcept;
 };

@@ -32,32 +32,46 @@ void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     float* ch[2] = { block.getWritePointer (0), N > 1 ? block.getWritePointer (1) : nullptr };
     float* dry[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
 
-    for (int i = 0; i < n; ++i)
+    // Stage by stage over chunks of the sub-block: every stage hears only the signal, its own state
+    // and the per-sample values kept below, so the arithmetic is the one of a sample-by-sample chain.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
     {
-        const float s = squashRamp.getNextValue();
-        const float l = loudRamp.getNextValue();
+        const int end = std::min (n, start + chunk);
+        float loudMix[chunk], levelIn[chunk], kickBack[2][chunk];
 
-        // The kick out (the bus then runs the separator's delay), and the phase-matched dry tap.
-        for (int c = 0; c < N; ++c)
+        for (int i = start; i < end; ++i)
         {
-            float& x = ch[c][i];
-            if (bdThruLatched)
-                x = separator.separateKick (c, i, x);
-            else
-                separator.delayBus (c, x);
+            const int k = i - start;
+            const float s = squashRamp.getNextValue();
+            loudMix[k] = loudRamp.getNextValue();
 
-            float d = dryMatcher.process (c, x, s, l);
-            if (distActive)
-                d = dryDist.process (c, d);
-            dry[c][i] = dryDelay[c].push (d);
-        }
+            // The kick out (the bus then runs the separator's delay), and the phase-matched dry tap.
+            for (int c = 0; c < N; ++c)
+            {
+                float& x = ch[c][i];
+                if (bdThruLatched)
+                {
+                    x = separator.separateKick (c, i, x);
+                    kickBack[c][k] = separator.addBack (c);
+                }
+                else
+                {
+                    separator.delayBus (c, x);
+                }
 
-        float u = 0.0f;
-        for (int c = 0; c < N; ++c)
-            u = std::max (u, std::abs (levelInFilter.processSample (c, ch[c][i])));
+                float d = dryMatcher.process (c, x, s, loudMix[k]);
+                if (distActive)
+                    d = dryDist.process (c, d);
+                dry[c][i] = dryDelay[c].push (d);
+            }
 
-        // Squash always passes its split; its ramp fades between the input and that output.
-        {
+            float u = 0.0f;
+            for (int c = 0; c < N; ++c)
+                u = std::max (u, std::abs (levelInFilter.processSample (c, ch[c][i])));
+            levelIn[k] = u;
+
+            // Squash always passes its split; its ramp fades between the input and that output.
             const float pre[2] = { ch[0][i], N > 1 ? ch[1][i] : 0.0f };
             squash.process (ch, N, i);
             if (s < 1.0f)
@@ -66,52 +80,55 @@ void BusProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         }
 
         if (distActive)
+            processInSeries (ch, N, start, end, distStage);
+
+        for (int i = start; i < end; ++i)
+            tameBand.process (ch, N, i);
+
+        // The bell runs even when flat, so switching Tame on starts from a settled state.
+        if (lastTame > 0.0f)
+            processInSeries (ch, N, start, end, tameBell);
+        else
             for (int c = 0; c < N; ++c)
-                ch[c][i] = distStage.processSample (c, ch[c][i]);
+                for (int i = start; i < end; ++i)
+                    tameBell.processSample (c, ch[c][i]);
 
-        tameBand.process (ch, N, i);
-        for (int c = 0; c < N; ++c)
+        if (ameOn)
+            processInSeries (ch, N, start, end, americaBlock);
+
+        for (int i = start; i < end; ++i)
         {
-            // The bell runs even when flat, so switching Tame on starts from a settled state.
-            const float t = tameBell.processSample (c, ch[c][i]);
-            if (lastTame > 0.0f)
-                ch[c][i] = t;
-            if (ameOn)
-                ch[c][i] = americaBlock.processSample (c, ch[c][i]);
-        }
+            const int k = i - start;
+            float v = 0.0f;
+            for (int c = 0; c < N; ++c)
+                v = std::max (v, std::abs (levelOutFilter.processSample (c, ch[c][i])));
 
-        float v = 0.0f;
-        for (int c = 0; c < N; ++c)
-            v = std::max (v, std::abs (levelOutFilter.processSample (c, ch[c][i])));
+            // Level drives Loud and the limiter, so it stays out of the match.
+            const float gain = levelMatch.step (levelIn[k], v) * outputGain.getNextValue();
+            for (int c = 0; c < N; ++c)
+                ch[c][i] *= gain;
 
-        // Level drives Loud and the limiter, so it stays out of the match.
-        const float gain = levelMatch.step (u, v) * outputGain.getNextValue();
-        for (int c = 0; c < N; ++c)
-            ch[c][i] *= gain;
+            loudStage.process (ch, N, i, loudMix[k]);
 
-        loudStage.process (ch, N, i, l);
-
-        // The kick comes back after the Mix, at its own level whatever Mix says: the dry tap was
-        // taken without it.
-        for (int c = 0; c < N; ++c)
-        {
-            float& x = ch[c][i];
-            x = x * mix + dry[c][i] * (1.0f - mix);
-            if (bdThruLatched)
-                x += separator.addBack (c);
+            // The kick comes back after the Mix, at its own level whatever Mix says: the dry tap was
+            // taken without it.
+            for (int c = 0; c < N; ++c)
+            {
+                float& x = ch[c][i];
+                x = x * mix + dry[c][i] * (1.0f - mix);
+                if (bdThruLatched)
+                    x += kickBack[c][k];
+            }
         }
 
         if (floorOn)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] = floorStage2.processSample (c, floorStage1.processSample (c, ch[c][i]));
+            processInSeries (ch, N, start, end, floorStage1, floorStage2);
 
-        monoLowFolder.process (ch, N, i);
-
-        if (limOn)
-            limiter.process (ch, N, i);
-        else
-            limiter.processAtRest (ch, N, i);
+        for (int i = start; i < end; ++i)
+            monoLowFolder.process (ch, N, i);
     }
+
+    limiter.processBlock (ch, N, 0, n, limOn);
 
     flushAll (floorStage1, floorStage2, tameBell, americaBlock, tameBand, levelInFilter, levelOutFilter,
               distStage.lowPass, dryDist, separator);

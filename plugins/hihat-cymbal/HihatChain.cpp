@@ -49,70 +49,74 @@ void HihatProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     const bool tameActive = eqOn && tameOn;
     const bool americaOn = eqOn && ameOn;
 
-    for (int i = 0; i < n; ++i)
-    {
-        // Input delay and hub alignment; the dry path waits for the tamer's frame.
-        for (int c = 0; c < N; ++c)
+    // Stage by stage over the sub-block: every stage hears only the signal and its own state, so
+    // the arithmetic is the one of a sample-by-sample chain.
+    for (int c = 0; c < N; ++c)
+        for (int i = 0; i < n; ++i)
         {
+            // Input delay and hub alignment; the dry path waits for the tamer's frame.
             ch[c][i] = sync.alignDelay[c].processSample (inputDelay[c].push (ch[c][i]));
             dry[c][i] = dryDelay[c].push (ch[c][i]);
         }
 
-        // The envelopes follow the snare whatever the switches, so the duck starts from rest.
-        const float duckGain = duck.process (duckBuffer[(size_t) i]);
+    // The envelopes follow the snare whatever the switches, so the duck starts from rest.
+    float* const duckGain = duckBuffer.data();
+    for (int i = 0; i < n; ++i)
+        duckGain[i] = duck.process (duckGain[i]);
 
-        if (eqOn)
-        {
+    if (eqOn)
+    {
+        if (cutIn)
+            processInSeries (ch, N, 0, n, cutStage1, cutStage2);
+        else
+            // Out, the cut's filters still follow the signal.
             for (int c = 0; c < N; ++c)
-            {
-                float x = ch[c][i];
-                const float cut = cutStage2.processSample (c, cutStage1.processSample (c, x));
-                if (cutIn)
-                    x = cut;
-                x = arizonaPeak2.processSample (c, arizonaPeak1.processSample (c, x));
-                if (shineOn)
-                    x = airShelf.processSample (c, risePeak.processSample (c, x));
-                ch[c][i] = x;
-            }
+                for (int i = 0; i < n; ++i)
+                    cutStage2.processSample (c, cutStage1.processSample (c, ch[c][i]));
+        processInSeries (ch, N, 0, n, arizonaPeak1, arizonaPeak2);
+        if (shineOn)
+            processInSeries (ch, N, 0, n, risePeak, airShelf);
 
-            if (tameActive)
+        if (tameActive)
+            for (int i = 0; i < n; ++i)
             {
                 harshBand.process (ch, N, i);
                 sizzleBand.process (ch, N, i);
                 washBand.process (ch, N, i);
             }
-        }
+    }
 
-        if (gritActive)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] = gritSaturation.processSample (c, ch[c][i]);
+    if (gritActive)
+        processInSeries (ch, N, 0, n, gritSaturation);
 
-        if (duckOn)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] *= duckGain;
+    if (duckOn)
+        for (int c = 0; c < N; ++c)
+            for (int i = 0; i < n; ++i)
+                ch[c][i] *= duckGain[i];
 
-        // Its amount is 0 while Glue is off, which passes the signal untouched.
+    // Its amount is 0 while Glue is off, which passes the signal untouched.
+    for (int i = 0; i < n; ++i)
         glueCompressor.process (ch, N, i);
 
-        if (transOn)
+    if (transOn)
+        for (int i = 0; i < n; ++i)
             transient.process (ch, N, i);
 
-        if (americaOn)
-            for (int c = 0; c < N; ++c)
-                ch[c][i] = americaBlock.processSample (c, ch[c][i]);
+    if (americaOn)
+        processInSeries (ch, N, 0, n, americaBlock);
 
-        // Always in the path, so that switching Nevada never moves the latency.
+    // Always in the path, so that switching Nevada never moves the latency.
+    for (int i = 0; i < n; ++i)
         resonanceTamer.processSample (ch, N, i);
 
+    for (int i = 0; i < n; ++i)
+    {
         const float level = outputGain.getNextValue();
         for (int c = 0; c < N; ++c)
             ch[c][i] = ch[c][i] * level * mix + dry[c][i] * (1.0f - mix);
-
-        if (limOn)
-            limiter.process (ch, N, i);
-        else
-            limiter.processAtRest (ch, N, i);
     }
+
+    limiter.processBlock (ch, N, 0, n, limOn);
 
     flushAll (cutStage1, cutStage2, arizonaPeak1, arizonaPeak2, risePeak, airShelf, harshBand, sizzleBand, washBand,
               glueCompressor, americaBlock, gritSaturation.lowPass);

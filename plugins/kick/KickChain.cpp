@@ -219,12 +219,9 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
         const float level = outputGain.getNextValue();
         for (int c = 0; c < N; ++c)
             ch[c][k] = ch[c][k] * level * s.wet + dry[c][k] * (1.0f - s.wet);
-
-        if (s.limOn)
-            limiter.process (ch, N, k);
-        else
-            limiter.processAtRest (ch, N, k);
     }
+
+    limiter.processBlock (ch, N, 0, n, s.limOn);
 }
 
 // What leaves the plug-in, as the drum bus reads it: the average of the channels on channel 5,

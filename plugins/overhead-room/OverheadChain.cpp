@@ -75,196 +75,217 @@ void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offse
     const bool eqMis = eqOn && misOn;
     const bool americaOn = eqOn && ameOn;
 
-    for (int i = 0; i < n; ++i)
+    // The Overhead Slam in parallel, against the Room smash.
+    const auto slamOnCopies = [&] (float (&o)[2])
     {
-        // Input delay and hub alignment.
-        float own = 0.0f;
+        float t[2] = { o[0], o[1] };
+        float* tp[2] = { &t[0], &t[1] };
+        slamCompressor.process (tp, N, 0);
         for (int c = 0; c < N; ++c)
+            o[c] += 0.7f * slam * t[c];
+    };
+
+    // Stage by stage over chunks of the sub-block: every stage hears only the signal, its own state
+    // and the per-sample values kept below, so the arithmetic is the one of a sample-by-sample chain.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int end = std::min (n, start + chunk);
+        float role[chunk], snareGains[chunk], kickGains[chunk];
+
+        for (int i = start; i < end; ++i)
         {
-            const float d = inputDelay[c].push (ch[c][i]);
-            own += d;
-            ch[c][i] = sync.alignDelay[c].processSample (d);
+            const int k = i - start;
+
+            // Input delay and hub alignment.
+            float own = 0.0f;
+            for (int c = 0; c < N; ++c)
+            {
+                const float d = inputDelay[c].push (ch[c][i]);
+                own += d;
+                ch[c][i] = sync.alignDelay[c].processSample (d);
+            }
+
+            snareGains[k] = snareDuck.process (snareKey[(size_t) i]);
+
+            // Without a kick on the link the kick duck keys on this microphone's own kick band.
+            float kickKeySample = ownKickBand.processSample (0, own * ownScale);
+            if (kickRead)
+                kickKeySample = kickBand.processSample (0, kickKey[(size_t) i]);
+            kickGains[k] = kickDuck.process (kickKeySample);
+
+            if (centerActive)
+            {
+                centerFeed[0][(size_t) i] = ch[0][i];
+                centerFeed[1][(size_t) i] = ch[1][i];
+            }
+
+            for (int c = 0; c < N; ++c)
+            {
+                ch[c][i] = centerDelay[c].processSample (ch[c][i]);
+                dry[c][i] = ch[c][i];
+            }
+
+            const float r = roleRamp.getNextValue();
+            role[k] = r;
+
+            if (r > 0.0f)
+                roomSend.process (ch, N, i, r);
         }
-
-        const float snareGain = snareDuck.process (snareKey[(size_t) i]);
-
-        // Without a kick on the link the kick duck keys on this microphone's own kick band.
-        float kickKeySample = ownKickBand.processSample (0, own * ownScale);
-        if (kickRead)
-            kickKeySample = kickBand.processSample (0, kickKey[(size_t) i]);
-        const float kickGain = kickDuck.process (kickKeySample);
-
-        if (centerActive)
-        {
-            centerFeed[0][(size_t) i] = ch[0][i];
-            centerFeed[1][(size_t) i] = ch[1][i];
-        }
-
-        for (int c = 0; c < N; ++c)
-        {
-            ch[c][i] = centerDelay[c].processSample (ch[c][i]);
-            dry[c][i] = ch[c][i];
-        }
-
-        const float r = roleRamp.getNextValue();
-
-        if (r > 0.0f)
-            roomSend.process (ch, N, i, r);
 
         if (eqOn)
-        {
             for (int c = 0; c < N; ++c)
-            {
-                const float h1 = westStage1.processSample (c, ch[c][i]);
-                const float h2 = westStage2.processSample (c, h1);
-                ch[c][i] = h1 + steep * (h2 - h1);
-            }
-        }
+                for (int i = start; i < end; ++i)
+                {
+                    const float h1 = westStage1.processSample (c, ch[c][i]);
+                    const float h2 = westStage2.processSample (c, h1);
+                    ch[c][i] = h1 + steep * (h2 - h1);
+                }
 
-        rockiesBand.process (ch, N, i);
-        kansasBand.process (ch, N, i);
+        for (int i = start; i < end; ++i)
+            rockiesBand.process (ch, N, i);
+        for (int i = start; i < end; ++i)
+            kansasBand.process (ch, N, i);
 
         if (eqMis)
-        {
-            float v[2] {};
-            float pre = 0.0f, post = 0.0f;
-            for (int c = 0; c < N; ++c)
+            for (int i = start; i < end; ++i)
             {
-                v[c] = mississippiPeak.processSample (c, valleyPeak.processSample (c, ch[c][i]));
-                pre = std::max (pre, std::abs (ch[c][i]));
-                post = std::max (post, std::abs (v[c]));
+                float v[2] {};
+                float pre = 0.0f, post = 0.0f;
+                for (int c = 0; c < N; ++c)
+                {
+                    v[c] = mississippiPeak.processSample (c, valleyPeak.processSample (c, ch[c][i]));
+                    pre = std::max (pre, std::abs (ch[c][i]));
+                    post = std::max (post, std::abs (v[c]));
+                }
+                const float g = eqLevelKeeper.step (pre, post);
+                for (int c = 0; c < N; ++c)
+                    ch[c][i] = g * v[c];
             }
-            const float g = eqLevelKeeper.step (pre, post);
-            for (int c = 0; c < N; ++c)
-                ch[c][i] = g * v[c];
-        }
 
         if (dynOn)
         {
-            harshBand.process (ch, N, i);
-            washBand.process (ch, N, i);
+            for (int i = start; i < end; ++i)
+                harshBand.process (ch, N, i);
+            for (int i = start; i < end; ++i)
+                washBand.process (ch, N, i);
         }
 
         if (eqOn)
         {
-            for (int c = 0; c < N; ++c)
-            {
-                float x = ch[c][i];
-                if (ridgeOn)
-                    x = airShelf.processSample (c, blueRidgePeak.processSample (c, x));
-                ch[c][i] = eastStage2.processSample (c, eastStage1.processSample (c, x));
-            }
+            if (ridgeOn)
+                processInSeries (ch, N, start, end, blueRidgePeak, airShelf);
+            processInSeries (ch, N, start, end, eastStage1, eastStage2);
         }
 
-        if (overheadGritOn && r < 1.0f)
+        if (overheadGritOn)
+            for (int i = start; i < end; ++i)
+            {
+                const float r = role[i - start];
+                if (r <= 0.0f)
+                {
+                    for (int c = 0; c < N; ++c)
+                        ch[c][i] = overheadGrit.processSample (c, ch[c][i]);
+                }
+                else if (r < 1.0f)
+                {
+                    const float q[2] = { ch[0][i], ch[N - 1][i] };
+                    for (int c = 0; c < N; ++c)
+                        ch[c][i] += (1.0f - r) * (overheadGrit.processSample (c, q[c]) - ch[c][i]);
+                }
+            }
+
+        if (duckOn)
+            for (int c = 0; c < N; ++c)
+                for (int i = start; i < end; ++i)
+                {
+                    const float s = snareGains[i - start] * ch[c][i];
+                    ch[c][i] = s - (1.0f - kickGains[i - start]) * duckLowPass.processSample (c, s);
+                }
+
+        for (int i = start; i < end; ++i)
+            glueCompressor.process (ch, N, i);
+
+        for (int i = start; i < end; ++i)
         {
+            const float r = role[i - start];
             if (r <= 0.0f)
             {
-                for (int c = 0; c < N; ++c)
-                    ch[c][i] = overheadGrit.processSample (c, ch[c][i]);
+                if (slam > 0.0f)
+                {
+                    float o[2] = { ch[0][i], ch[N - 1][i] };
+                    slamOnCopies (o);
+                    for (int c = 0; c < N; ++c)
+                        ch[c][i] = o[c];
+                }
             }
             else
             {
-                const float q[2] = { ch[0][i], ch[N - 1][i] };
-                for (int c = 0; c < N; ++c)
-                    ch[c][i] += (1.0f - r) * (overheadGrit.processSample (c, q[c]) - ch[c][i]);
-            }
-        }
-
-        if (duckOn)
-        {
-            for (int c = 0; c < N; ++c)
-            {
-                const float s = snareGain * ch[c][i];
-                ch[c][i] = s - (1.0f - kickGain) * duckLowPass.processSample (c, s);
-            }
-        }
-
-        glueCompressor.process (ch, N, i);
-
-        // The Overhead Slam in parallel, against the Room smash.
-        const auto slamOnCopies = [&] (float (&o)[2])
-        {
-            float t[2] = { o[0], o[1] };
-            float* tp[2] = { &t[0], &t[1] };
-            slamCompressor.process (tp, N, 0);
-            for (int c = 0; c < N; ++c)
-                o[c] += 0.7f * slam * t[c];
-        };
-
-        if (r <= 0.0f)
-        {
-            if (slam > 0.0f)
-            {
                 float o[2] = { ch[0][i], ch[N - 1][i] };
-                slamOnCopies (o);
-                for (int c = 0; c < N; ++c)
-                    ch[c][i] = o[c];
-            }
-        }
-        else
-        {
-            float o[2] = { ch[0][i], ch[N - 1][i] };
-            if (r < 1.0f && slam > 0.0f)
-                slamOnCopies (o);
+                if (r < 1.0f && slam > 0.0f)
+                    slamOnCopies (o);
 
-            const float gain = 1.0f + (smashCompressor.process (ch, N, i) - 1.0f) * smashBlend;
-            for (int c = 0; c < N; ++c)
-            {
-                float m = gain * ch[c][i];
-                if (roomTubeOn)
-                    m = roomTube.processSample (c, m);
-                ch[c][i] = r >= 1.0f ? m : o[c] + r * (m - o[c]);
+                const float gain = 1.0f + (smashCompressor.process (ch, N, i) - 1.0f) * smashBlend;
+                for (int c = 0; c < N; ++c)
+                {
+                    float m = gain * ch[c][i];
+                    if (roomTubeOn)
+                        m = roomTube.processSample (c, m);
+                    ch[c][i] = r >= 1.0f ? m : o[c] + r * (m - o[c]);
+                }
             }
         }
 
         if (transOn)
-            transient.process (ch, N, i);
+            for (int i = start; i < end; ++i)
+                transient.process (ch, N, i);
 
         if (americaOn)
-        {
             for (int c = 0; c < N; ++c)
-            {
-                const float x = ch[c][i];
-                if (r <= 0.0f)
+                for (int i = start; i < end; ++i)
                 {
-                    ch[c][i] = americaBlock.processSample (c, x);
-                }
-                else
-                {
-                    const float b = tilt.processSample (c, x);
-                    if (r >= 1.0f)
+                    const float r = role[i - start];
+                    const float x = ch[c][i];
+                    if (r <= 0.0f)
                     {
-                        ch[c][i] = b;
+                        ch[c][i] = americaBlock.processSample (c, x);
                     }
                     else
                     {
-                        const float a = americaBlock.processSample (c, x);
-                        ch[c][i] = a + r * (b - a);
+                        const float b = tilt.processSample (c, x);
+                        if (r >= 1.0f)
+                        {
+                            ch[c][i] = b;
+                        }
+                        else
+                        {
+                            const float a = americaBlock.processSample (c, x);
+                            ch[c][i] = a + r * (b - a);
+                        }
                     }
                 }
-            }
-        }
 
-        monoLow.process (ch, N, i);
+        for (int i = start; i < end; ++i)
+            monoLow.process (ch, N, i);
 
-        const float level = outputGain.getNextValue();
-        for (int c = 0; c < N; ++c)
+        for (int i = start; i < end; ++i)
         {
-            float d = dry[c][i];
-            if (r > 0.0f && roomTubeOn)
+            const float r = role[i - start];
+            const float level = outputGain.getNextValue();
+            for (int c = 0; c < N; ++c)
             {
-                const float gritted = dryGrit.process (c, d);
-                d = r >= 1.0f ? gritted : d + r * (gritted - d);
+                float d = dry[c][i];
+                if (r > 0.0f && roomTubeOn)
+                {
+                    const float gritted = dryGrit.process (c, d);
+                    d = r >= 1.0f ? gritted : d + r * (gritted - d);
+                }
+                ch[c][i] = d * (1.0f - mix) + mix * (level * ch[c][i]);
             }
-            ch[c][i] = d * (1.0f - mix) + mix * (level * ch[c][i]);
         }
-
-        if (limOn)
-            limiter.process (ch, N, i);
-        else
-            limiter.processAtRest (ch, N, i);
     }
+
+    limiter.processBlock (ch, N, 0, n, limOn);
 
     // The pairs go to the analyser's queue in one piece: what does not fit is dropped.
     if (centerActive)

@@ -32,72 +32,75 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     float* ch[2] = { block.getWritePointer (0), P > 1 ? block.getWritePointer (1) : nullptr };
     receiver.receive (satOn, read (values.satSlot), read (values.satAmount), pos, n);
 
-    for (int i = 0; i < n; ++i)
+    // Stage by stage over chunks of the sub-block: every stage hears only the signal and its own
+    // state, so the arithmetic is the one of a sample-by-sample chain.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
     {
-        float dry[2] {};
+        const int end = std::min (n, start + chunk);
+        float dry[2][chunk];
+
         for (int c = 0; c < P; ++c)
-        {
-            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-            dry[c] = x;
-            ch[c][i] = cutStage2.processSample (c, cutStage1.processSample (c, polarity ? -x : x));
-        }
+            for (int i = start; i < end; ++i)
+            {
+                const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+                dry[c][i - start] = x;
+                ch[c][i] = polarity ? -x : x;
+            }
+        processInSeries (ch, P, start, end, cutStage1, cutStage2);
 
         if (ohOn)
         {
-            for (int c = 0; c < P; ++c)
-                ch[c][i] = overheadShelf.processSample (c, overheadPeak3.processSample (c,
-                               overheadPeak2.processSample (c, overheadPeak1.processSample (c, ch[c][i]))));
-            overheadBand.process (ch, P, i);
+            processInSeries (ch, P, start, end, overheadPeak1, overheadPeak2, overheadPeak3, overheadShelf);
+            for (int i = start; i < end; ++i)
+                overheadBand.process (ch, P, i);
         }
 
         if (eqOn)
         {
-            for (int c = 0; c < P; ++c)
-            {
-                float v = ch[c][i];
-                if (honkOn)
-                    v = honkFilter.processSample (c, v);
-                v = step4k.processSample (c, step2k.processSample (c, step1k.processSample (c, step500.processSample (c, v))));
-                if (airOn)
-                    v = airShelf.processSample (c, v);
-                ch[c][i] = v;
-            }
-
+            if (honkOn)
+                processInSeries (ch, P, start, end, honkFilter);
+            processInSeries (ch, P, start, end, step500, step1k, step2k, step4k);
             if (airOn)
-                sizzleExciter.process (ch, P, i);
+            {
+                processInSeries (ch, P, start, end, airShelf);
+                for (int i = start; i < end; ++i)
+                    sizzleExciter.process (ch, P, i);
+            }
         }
 
         if (dynOn)
-            glueCompressor.process (ch, P, i);
+            for (int i = start; i < end; ++i)
+                glueCompressor.process (ch, P, i);
 
         if (gateOn)
-        {
-            float key = 0.0f;
-            for (int c = 0; c < P; ++c)
-                key = std::max (key, std::abs (ch[c][i]));
-            gate.process (ch, P, i, key);
-        }
+            for (int i = start; i < end; ++i)
+            {
+                float key = 0.0f;
+                for (int c = 0; c < P; ++c)
+                    key = std::max (key, std::abs (ch[c][i]));
+                gate.process (ch, P, i, key);
+            }
 
         if (tubeOn)
-            for (int c = 0; c < P; ++c)
-                ch[c][i] = tubeStage.processSample (c, ch[c][i]);
+            processInSeries (ch, P, start, end, tubeStage);
 
         if (transOn)
-            transient.process (ch, P, i);
+            for (int i = start; i < end; ++i)
+                transient.process (ch, P, i);
 
         if (eqOn)
+            processInSeries (ch, P, start, end, americaBlock);
+
+        for (int i = start; i < end; ++i)
+        {
+            const float level = outputGain.getNextValue();
             for (int c = 0; c < P; ++c)
-                ch[c][i] = americaBlock.processSample (c, ch[c][i]);
-
-        const float level = outputGain.getNextValue();
-        for (int c = 0; c < P; ++c)
-            ch[c][i] = ch[c][i] * level * mix + dry[c] * (1.0f - mix);
-
-        if (limOn)
-            limiter.process (ch, P, i);
-        else
-            limiter.processAtRest (ch, P, i);
+                ch[c][i] = ch[c][i] * level * mix + dry[c][i - start] * (1.0f - mix);
+        }
     }
+
+    limiter.processBlock (ch, P, 0, n, limOn);
 
     receiver.monitor (block, (int) read (values.satListen), satOn, P, n);
 

@@ -186,12 +186,9 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         const float o = outputGain.getNextValue();
         for (int c = 0; c < P; ++c)
             ch[c][i] = ch[c][i] * o * wet + dryOut[c][i] * dry;
-
-        if (limOn)
-            limiter.process (ch, P, i);
-        else
-            limiter.processAtRest (ch, P, i);
     }
+
+    limiter.processBlock (ch, P, 0, n, limOn);
 
     //==========================================================================
     receiver.monitor (block, (int) read (values.satListen), satOn, P, n);

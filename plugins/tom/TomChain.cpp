@@ -446,12 +446,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 ch[c][i] = ch[c][i] * level * wet + pans[c][i - start] * dryOut[c][i] * dry;
         }
 
-        if (limOn)
-            for (int i = start; i < end; ++i)
-                limiter.process (ch, N, i);
-        else
-            for (int i = start; i < end; ++i)
-                limiter.processAtRest (ch, N, i);
+        limiter.processBlock (ch, N, start, end, limOn);
     }
 
     //==========================================================================

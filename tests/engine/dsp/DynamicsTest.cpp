@@ -647,3 +647,52 @@ TEST_P (LimiterSinglePeak, HoldsThePeakTargetForExactlyLThenRecoversAtTheRelease
 
 INSTANTIATE_TEST_SUITE_P (Dynamics, LimiterSinglePeak,
                           ::testing::Values (SinglePeakCase { 0.0005, 0.06 }, SinglePeakCase { 0.0, 0.0 }));
+
+// The chains call the limiter once per sub-block with its switch: the same samples, state and
+// meter as sample by sample through process or processAtRest, across switches and block sizes.
+TEST (LookaheadLimiter, BlockCallMatchesSampleBySample)
+{
+    const double fs = 48000.0;
+    LookaheadLimiter block, single;
+    for (auto* l : { &block, &single })
+    {
+        l->prepare (fs, 0.002, 0.0005, 0.06);
+        l->ceiling = 0.7f;
+    }
+
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> sizes (0, 700);
+    std::vector<float> a[2], b[2];
+    for (int round = 0; round < 60; ++round)
+    {
+        const int n = sizes (rng);
+        const bool on = round % 5 != 3;
+        for (int c = 0; c < 2; ++c)
+        {
+            a[c].resize ((size_t) n);
+            for (auto& x : a[c])
+                x = (round % 7 == 0 ? 3.0f : 0.9f) * noise (rng);
+            b[c] = a[c];
+        }
+        float* pa[2] = { a[0].data(), a[1].data() };
+        float* pb[2] = { b[0].data(), b[1].data() };
+        const int channels = round % 11 == 5 ? 1 : 2;
+
+        block.processBlock (pa, channels, 0, n, on);
+        for (int i = 0; i < n; ++i)
+        {
+            if (on)
+                single.process (pb, channels, i);
+            else
+                single.processAtRest (pb, channels, i);
+        }
+
+        SCOPED_TRACE (round);
+        ASSERT_EQ (a[0], b[0]);
+        ASSERT_EQ (a[1], b[1]);
+        ASSERT_EQ (block.gain, single.gain);
+        ASSERT_EQ (block.minimum, single.minimum);
+        ASSERT_EQ (block.meter.load(), single.meter.load());
+    }
+}

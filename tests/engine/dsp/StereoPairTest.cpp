@@ -202,3 +202,74 @@ TEST (StereoPair, ModulesStereoPathsMatchTheirMonoPath)
             return s;
         }, [] (TransientShaper& s, float* const* ch, int n, int i) { s.process (ch, n, i); });
 }
+
+TEST (StereoPair, SaturationStagePairMatchesEachChannel)
+{
+    const auto left = hits (20000, 7);
+    const auto right = hits (20000, 8);
+
+    for (const float amount : { 0.0f, 0.3f, 1.0f })
+    {
+        SCOPED_TRACE (amount);
+        SaturationStage pair, single;
+        for (auto* s : { &pair, &single })
+        {
+            s->prepare (fs);
+            s->setAmount (amount);
+        }
+
+        std::vector<float> outs[4];
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // Louder stretches drive the curve well into its bend.
+            const float g = i % 7000 < 2000 ? 4.0f : 1.0f;
+            const StereoPair y = pair.processPair (StereoPair::of (g * left[i], g * right[i]));
+            outs[0].push_back (y.left());
+            outs[1].push_back (y.right());
+            outs[2].push_back (single.processSample (0, g * left[i]));
+            outs[3].push_back (single.processSample (1, g * right[i]));
+        }
+        EXPECT_TRUE (sameBits (outs[0], outs[2]));
+        EXPECT_TRUE (sameBits (outs[1], outs[3]));
+    }
+}
+
+// Stages in series over a range of samples, stereo and mono, against each stage sample by sample.
+TEST (StereoPair, StagesInSeriesMatchPerChannelProcessing)
+{
+    const auto left = hits (5000, 9);
+    const auto right = hits (5000, 10);
+
+    const auto make = []
+    {
+        struct Stages
+        {
+            StereoBiquad peak, shelf;
+            SaturationStage saturation;
+        } s;
+        s.peak.setPeak (fs, 900.0f, 1.2f, 2.5f);
+        s.shelf.setHighShelf (fs, 8000.0f, 0.7f, 0.5f);
+        s.saturation.prepare (fs);
+        s.saturation.setAmount (0.6f);
+        return s;
+    };
+
+    for (const int numChannels : { 1, 2 })
+    {
+        SCOPED_TRACE (numChannels);
+        auto series = make();
+        auto single = make();
+        std::vector<float> a[2] = { left, right }, b[2] = { left, right };
+        float* pa[2] = { a[0].data(), a[1].data() };
+        for (int start = 0; start < (int) left.size(); start += 300)
+            processInSeries (pa, numChannels, start, std::min ((int) left.size(), start + 300), series.peak, series.shelf,
+                             series.saturation);
+
+        for (size_t i = 0; i < left.size(); ++i)
+            for (int c = 0; c < numChannels; ++c)
+                b[c][i] = single.saturation.processSample (c, single.shelf.processSample (c, single.peak.processSample (c, b[c][i])));
+
+        EXPECT_TRUE (sameBits (a[0], b[0]));
+        EXPECT_TRUE (sameBits (a[1], b[1])) << "an absent channel stays untouched";
+    }
+}
