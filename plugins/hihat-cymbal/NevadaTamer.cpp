@@ -41,7 +41,7 @@ void NevadaTamer::prepare (double fs)
     mask = frameSize - 1;
 
     if (fft == nullptr || fft->getSize() != frameSize)
-        fft = std::make_unique<juce::dsp::FFT> (order);
+        fft = std::make_unique<RealFft> (order);
 
     const auto n = (size_t) frameSize;
     const auto b = (size_t) bins;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
@@ -30,7 +32,7 @@ struct NevadaTamer
     float excessStep = 0.0f;
     float cutRise = 0.0f;
     float cutFall = 0.0f;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> window;
     std::vector<float> inputRing[2];
     std::vector<float> outputRing[2];
