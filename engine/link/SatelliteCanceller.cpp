@@ -108,13 +108,14 @@ void SatelliteCanceller::adaptBlock() noexcept
 
     for (int i = 0; i < numPartitions; ++i)
     {
-        const float* x = history.data() + ((head + i) % numPartitions) * spectrumFloats;
-        const float* w = weights.data() + i * spectrumFloats;
+        const float* __restrict x = history.data() + ((head + i) % numPartitions) * spectrumFloats;
+        const float* __restrict w = weights.data() + i * spectrumFloats;
+        float* __restrict y = Y;
 
         for (int k = 0; k < spectrumFloats; k += 2)
         {
-            Y[k] += x[k] * w[k] - x[k + 1] * w[k + 1];
-            Y[k + 1] += x[k] * w[k + 1] + x[k + 1] * w[k];
+            y[k] += x[k] * w[k] - x[k + 1] * w[k + 1];
+            y[k + 1] += x[k] * w[k + 1] + x[k + 1] * w[k];
         }
     }
 
@@ -190,19 +191,23 @@ void SatelliteCanceller::adaptBlock() noexcept
         return;
     }
 
+    // Every bin's power over the partitions, partition by partition (each bin's sum in the same
+    // order as bin by bin, but across bins at once).
+    double binPower[numBins] {};
+
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        const float* __restrict x = history.data() + p * spectrumFloats;
+
+        for (int k = 0; k < numBins; ++k)
+            binPower[k] += (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+    }
+
     double meanPower = 0.0;
 
     for (int k = 0; k < numBins; ++k)
     {
-        double a = 0.0;
-
-        for (int p = 0; p < numPartitions; ++p)
-        {
-            const float* x = history.data() + p * spectrumFloats + 2 * k;
-            a += (double) x[0] * x[0] + (double) x[1] * x[1];
-        }
-
-        const float ak = (float) a;
+        const float ak = (float) binPower[k];
         refPower[(size_t) k] = std::max (0.85f * refPower[(size_t) k] + 0.15f * ak, ak);
         meanPower += refPower[(size_t) k];
     }
@@ -248,6 +253,11 @@ void SatelliteCanceller::adaptBlock() noexcept
 
     const float floorPower = std::max (1e-12f, 0.001f * m);
 
+    // Each bin's step once, not once per partition (the microphone spectrum is no longer needed).
+    float* const binGain = work2.data();
+    for (int k = 0; k < numBins; ++k)
+        binGain[k] = binStep[(size_t) k] > 0.0f ? binStep[(size_t) k] * stepSize / (refPower[(size_t) k] + floorPower) : 0.0f;
+
     for (int p = 0; p < numPartitions; ++p)
     {
         const float* x = history.data() + ((head + p) % numPartitions) * spectrumFloats;
@@ -258,7 +268,7 @@ void SatelliteCanceller::adaptBlock() noexcept
             if (binStep[(size_t) k] <= 0.0f)
                 continue;
 
-            const float g = binStep[(size_t) k] * stepSize / (refPower[(size_t) k] + floorPower);
+            const float g = binGain[k];
             const float xr = x[2 * k], xi = x[2 * k + 1];
             const float er = Err[2 * k], ei = Err[2 * k + 1];
             w[2 * k] = w[2 * k] * leak + (xr * er + xi * ei) * g;
