@@ -53,15 +53,24 @@ namespace dynamics
     // Reduction in dB of a compressor whose threshold rides depth / (1 - 1/ratio) dB below its own
     // slow level: the whole depth at the slow level and above, less as the level falls below it,
     // none at a ratio of 1 or less or while the slow level is at -60 dB or below.
-    inline float ridingReduction (float levelDb, float slowLevel, float depthDb, float ratio) noexcept
+    // slowDb: the slow level in dB as fastmath::gainToDb (slowLevel, ridingFloorDb) gives it.
+    constexpr float ridingFloorDb = -1000.0f;
+
+    inline float ridingReduction (float levelDb, float slowLevel, float slowDb, float depthDb, float ratio) noexcept
     {
         if (! (slowLevel > 0.0f && ratio > 1.0f))
             return 0.0f;
-        const float slowDb = fastmath::gainToDb (slowLevel, -1000.0f);
         if (! (slowDb > -60.0f))
             return 0.0f;
         const float k = 1.0f - 1.0f / ratio;
         return std::min (std::max ((levelDb - (slowDb - depthDb / k)) * k, 0.0f), std::max (depthDb, 0.0f));
+    }
+
+    inline float ridingReduction (float levelDb, float slowLevel, float depthDb, float ratio) noexcept
+    {
+        if (! (slowLevel > 0.0f && ratio > 1.0f))
+            return 0.0f;
+        return ridingReduction (levelDb, slowLevel, fastmath::gainToDb (slowLevel, ridingFloorDb), depthDb, ratio);
     }
 
     // Nearest integer sample count, halves to even.
@@ -101,8 +110,7 @@ struct ExpanderGate
     {
         fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
-        const float fastDb = fastmath::gainToDb (fastEnv, -100.0f);
-        const float slowDb = fastmath::gainToDb (slowEnv, -100.0f);
+        const auto [fastDb, slowDb] = fastmath::gainToDbPair (fastEnv, -100.0f, slowEnv, -100.0f);
 
         float target = 0.0f;
         if (threshold <= 0.0f)
@@ -228,10 +236,10 @@ struct PeakCompressor
             p = std::max (p, std::abs (channels[c][i]));
 
         env = dynamics::follow (env, p, attack, release);
-        const float envDb = fastmath::gainToDb (env, -100.0f);
         slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
+        const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
 
-        const float gr = dynamics::ridingReduction (envDb, slowEnv, amount, ratio);
+        const float gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, amount, ratio);
         gainReduction.store (gr, std::memory_order_relaxed);
 
         const float g = fastmath::dbToGain (amount - gr);

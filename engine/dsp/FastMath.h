@@ -176,6 +176,45 @@ inline float gainToDb (float x, float floorDb) noexcept
     return db > floorDb ? db : floorDb;
 }
 
+// gainToDb of two levels at once, each with its own floor (first: a): the same bits. The gate and
+// the compressors take two levels in dB on every sample.
+struct DbPair
+{
+    float first, second;
+};
+
+inline DbPair gainToDbPair (float a, float floorA, float b, float floorB) noexcept
+{
+#if defined(__SSE2__)
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (a > 1.0e-30f && a < inf && b > 1.0e-30f && b < inf)
+    {
+        const uint32_t bitsA = detail::toBits (a), bitsB = detail::toBits (b);
+        const auto exponent = [] (uint32_t bits) { return (double) ((int) ((bits >> 23) & 0xffu) - 127); };
+        const auto mantissa = [] (uint32_t bits) { return (double) detail::fromBits ((bits & 0x007fffffu) | 0x3f800000u); };
+        const double* stepA = detail::logSteps[(bitsA >> 16) & 0x7fu];
+        const double* stepB = detail::logSteps[(bitsB >> 16) & 0x7fu];
+
+        // gainToDb's operations in its order, one lane per level.
+        const __m128d e = _mm_set_pd (exponent (bitsB), exponent (bitsA));
+        const __m128d m = _mm_set_pd (mantissa (bitsB), mantissa (bitsA));
+        const __m128d r = _mm_sub_pd (_mm_mul_pd (m, _mm_set_pd (stepB[0], stepA[0])), _mm_set1_pd (1.0));
+        const __m128d r2 = _mm_mul_pd (r, r);
+        const __m128d head = _mm_add_pd (r, _mm_mul_pd (r2, _mm_add_pd (_mm_set1_pd (-0.5), _mm_mul_pd (r, _mm_set1_pd (1.0 / 3.0)))));
+        const __m128d tail = _mm_mul_pd (_mm_mul_pd (r2, r2),
+                                         _mm_add_pd (_mm_add_pd (_mm_set1_pd (-0.25), _mm_mul_pd (r, _mm_set1_pd (0.2))),
+                                                     _mm_mul_pd (r2, _mm_add_pd (_mm_set1_pd (-1.0 / 6.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 7.0))))));
+        const __m128d p = _mm_add_pd (head, tail);
+        const __m128d ln = _mm_add_pd (_mm_mul_pd (e, _mm_set1_pd (0.69314718055994531)), _mm_add_pd (_mm_set_pd (stepB[1], stepA[1]), p));
+        const __m128 db = _mm_mul_ps (_mm_set1_ps (20.0f), _mm_cvtpd_ps (_mm_mul_pd (ln, _mm_set1_pd (0.43429448190325182))));
+        const float dbA = _mm_cvtss_f32 (db);
+        const float dbB = _mm_cvtss_f32 (_mm_shuffle_ps (db, db, _MM_SHUFFLE (1, 1, 1, 1)));
+        return { dbA > floorA ? dbA : floorA, dbB > floorB ? dbB : floorB };
+    }
+#endif
+    return { gainToDb (a, floorA), gainToDb (b, floorB) };
+}
+
 // 10^(dB / 20); -100 dB or less is silence, as dynamics::fromDb. Evaluated in double and rounded
 // to float: the library's result for all but about 1 in 1500 inputs, one float step away
 // otherwise. Worst relative error 6e-8 (the float rounding).

@@ -130,3 +130,28 @@ TEST (FastMath, TanhOverItsWholeRange)
     EXPECT_EQ (fastmath::tanh (100.0f), 1.0f);
     EXPECT_TRUE (std::isnan (fastmath::tanh (std::numeric_limits<float>::quiet_NaN())));
 }
+
+// The two-lane form gives gainToDb's bits in each lane, whatever the other lane holds (edges
+// included), so the gate and compressor keep their output to the bit.
+TEST (FastMath, GainToDbPairMatchesGainToDbInEachLane)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float partners[] = { 0.0f, -1.0f, 1.0e-31f, 1.0e-30f, 3.0e-7f, 0.5f, 1.0f, 7.9f, 1.0e30f, nan, inf };
+
+    const auto check = [] (float a, float floorA, float b, float floorB)
+    {
+        const auto pair = fastmath::gainToDbPair (a, floorA, b, floorB);
+        const float expectedA = fastmath::gainToDb (a, floorA), expectedB = fastmath::gainToDb (b, floorB);
+        ASSERT_EQ (std::memcmp (&pair.first, &expectedA, sizeof (float)), 0) << a << " beside " << b;
+        ASSERT_EQ (std::memcmp (&pair.second, &expectedB, sizeof (float)), 0) << b << " beside " << a;
+    };
+
+    size_t k = 0;
+    everyPositiveFloat (1.0e-32f, 1.0e4f, [&] (float x)
+    {
+        const float other = partners[k++ % std::size (partners)];
+        check (x, -100.0f, other, -1000.0f);
+        check (other, -60.0f, x, -100.0f);
+    });
+}
