@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
@@ -30,11 +32,11 @@ struct NevadaTamer
     float excessStep = 0.0f;
     float cutRise = 0.0f;
     float cutFall = 0.0f;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> window;
     std::vector<float> inputRing[2];
     std::vector<float> outputRing[2];
-    std::vector<float> fftBuffer[2];    // 2 N each, as the real-only transforms want
+    std::vector<float> fftBuffer[2];    // 2 N each: room for the N / 2 + 1 complex bins
     std::vector<float> power, smoothedPower, level, neighbourLevel, reference, excess, targetCut,
                        clipped, spreadCut, appliedCut, gain, weight;
     std::vector<double> prefixSums;
