@@ -146,7 +146,7 @@ void NevadaTamer::analyse (int m) noexcept
         for (int32_t u = firstRun; u < n; ++u)
             buf[u] = ring[u - firstRun] * w[u];
         std::fill (buf + n, buf + 2 * n, 0.0f);
-        fft->performRealOnlyForwardTransform (buf, true);
+        fft->forward (buf);
     }
 
     const float scale = powerScale / (float) m;
@@ -233,7 +233,7 @@ void NevadaTamer::analyse (int m) noexcept
                 buf[2 * k] *= gain[(size_t) k];
                 buf[2 * k + 1] *= gain[(size_t) k];
             }
-            fft->performRealOnlyInverseTransform (buf);
+            fft->inverse (buf);
             for (int32_t u = 0; u < n; ++u)
                 out[(pos + u) & mask] += buf[u] * w[u] * 0.5f;
         }
