@@ -220,6 +220,52 @@ struct StereoBiquad
     }
 };
 
+// A StereoBiquad's pair form over a run of samples with coefficients and state held in registers:
+// processPair writes its state back on every sample, and the reload of it sits in the filter's
+// feedback path. The same bits as processPair; the filter must not be used otherwise until store().
+struct StereoBiquadRun
+{
+#if defined(__SSE2__)
+    StereoBiquad& filter;
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    explicit StereoBiquadRun (StereoBiquad& f) noexcept : filter (f)
+    {
+        const __m128 c = _mm_loadu_ps (&f.coeffs.b0);
+        b0 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (0, 0, 0, 0));
+        b1 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (1, 1, 1, 1));
+        b2 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (2, 2, 2, 2));
+        a1 = _mm_shuffle_ps (c, c, _MM_SHUFFLE (3, 3, 3, 3));
+        a2 = _mm_load1_ps (&f.coeffs.a2);
+        const __m128 st = _mm_loadu_ps (&f.state[0].s1);
+        s1 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (2, 0, 2, 0));
+        s2 = _mm_shuffle_ps (st, st, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+
+    StereoPair processPair (StereoPair x) noexcept
+    {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x.v), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x.v), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x.v), _mm_mul_ps (a2, y));
+        return { y };
+    }
+
+    void store() noexcept { _mm_storeu_ps (&filter.state[0].s1, _mm_unpacklo_ps (s1, s2)); }
+#else
+    StereoBiquad& filter;
+
+    explicit StereoBiquadRun (StereoBiquad& f) noexcept : filter (f) {}
+    StereoPair processPair (StereoPair x) noexcept { return filter.processPair (x); }
+    void store() noexcept {}
+#endif
+};
+
+template <typename... Runs>
+void storeAll (Runs&... runs) noexcept
+{
+    (runs.store(), ...);
+}
+
 // Flushes any number of filters (anything with flushDenormals()).
 template <typename... Filters>
 void flushAll (Filters&... filters) noexcept

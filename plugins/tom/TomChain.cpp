@@ -50,6 +50,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     // processor gets independent work across samples instead of one long dependency chain.
     constexpr int chunk = 64;
     float peaks[chunk];   // per-sample levels a later stage of the same chunk reads
+    float levels[chunk];
     float gains[chunk];
 
     //==========================================================================
@@ -61,22 +62,24 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (stereo)
         {
             for (int i = start; i < end; ++i)
-            {
-                float x[2];
                 for (int c = 0; c < 2; ++c)
                 {
-                    x[c] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-                    dryOut[c][i] = dryDelay[c].push (x[c]);
+                    ch[c][i] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+                    dryOut[c][i] = dryDelay[c].push (ch[c][i]);
                 }
-                store (i, highPass2.processPair (highPass1.processPair (StereoPair::of (x[0], x[1]))));
-            }
 
+            StereoBiquadRun hp1 (highPass1), hp2 (highPass2), key (gateKeyFilter);
             for (int i = start; i < end; ++i)
             {
-                peaks[i - start] = gateKeyFilter.processPair (load (i)).peak();
+                const StereoPair y = hp2.processPair (hp1.processPair (load (i)));
+                store (i, y);
+                peaks[i - start] = key.processPair (y).peak();
+            }
+            storeAll (hp1, hp2, key);
+
+            for (int i = start; i < end; ++i)
                 for (int c = 0; c < 2; ++c)
                     ch[c][i] = gateLookahead[c].push (ch[c][i]);
-            }
         }
         else
         {
@@ -110,12 +113,14 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         {
             if (nevadaOn)
             {
+                StereoBiquadRun bell (bodyBell), trough1 (nevadaTrough1), trough2 (nevadaTrough2), shelf (nevadaShelf);
                 for (int i = start; i < end; ++i)
                 {
-                    const StereoPair y = bodyBell.processPair (load (i));
+                    const StereoPair y = bell.processPair (load (i));
                     peaks[i - start] = y.peak();
-                    store (i, nevadaShelf.processPair (nevadaTrough2.processPair (nevadaTrough1.processPair (y))));
+                    store (i, shelf.processPair (trough2.processPair (trough1.processPair (y))));
                 }
+                storeAll (bell, trough1, trough2, shelf);
 
                 for (int i = start; i < end; ++i)
                 {
@@ -125,14 +130,18 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             }
             else
             {
+                StereoBiquadRun bell (bodyBell);
                 for (int i = start; i < end; ++i)
-                    store (i, bodyBell.processPair (load (i)));
+                    store (i, bell.processPair (load (i)));
+                bell.store();
             }
 
             if (stickOn)
             {
+                StereoBiquadRun bell (stickBell), shelf (airShelf);
                 for (int i = start; i < end; ++i)
-                    store (i, airShelf.processPair (stickBell.processPair (load (i))));
+                    store (i, shelf.processPair (bell.processPair (load (i))));
+                storeAll (bell, shelf);
 
                 for (int i = start; i < end; ++i)
                     exciter.process (ch, N, i);
@@ -201,10 +210,11 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 
             if (stereo)
             {
+                StereoBiquadRun splitter (transientSplit);
                 for (int i = start; i < end; ++i)
                 {
                     const StereoPair x = load (i);
-                    const StereoPair split = transientSplit.processPair (x);
+                    const StereoPair split = splitter.processPair (x);
                     const StereoPair hi = x - split;
                     float lo[2] { split.left(), split.right() };
                     float* lp[2] = { &lo[0], &lo[1] };
@@ -213,6 +223,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                     const StereoPair y = hi + StereoPair::of (lo[0], lo[1]);
                     store (i, y * hitStage.keep (peaks[i - start], y.peak()));
                 }
+                splitter.store();
             }
             else
             {
@@ -243,8 +254,10 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         else if (stereo)
         {
             // Keeps the split's state following the signal for when the section comes back.
+            StereoBiquadRun splitter (transientSplit);
             for (int i = start; i < end; ++i)
-                transientSplit.processPair (load (i));
+                splitter.processPair (load (i));
+            splitter.store();
         }
         else
         {
@@ -261,18 +274,18 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     {
         float* send[2] = { roomSend.getWritePointer (0), roomSend.getWritePointer (1) };
         float* chamberIn[2] = { chamberBuffer.getWritePointer (0), chamberBuffer.getWritePointer (1) };
+        StereoBiquadRun hp1 (roomHighPass.first), hp2 (roomHighPass.second);
+        StereoBiquadRun lp1 (chamberLowPass1), lp2 (chamberLowPass2);
         for (int i = 0; i < n; ++i)
         {
-            const StereoPair s = roomHighPass.processPair (load (i));
+            const StereoPair s = hp2.processPair (hp1.processPair (load (i)));
             send[0][i] = s.left();
             send[1][i] = s.right();
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const StereoPair f = chamberLowPass2.processPair (chamberLowPass1.processPair (StereoPair::of (send[0][i], send[1][i])));
+            const StereoPair f = lp2.processPair (lp1.processPair (s));
             chamberIn[0][i] = f.left();
             chamberIn[1][i] = f.right();
         }
+        storeAll (hp1, hp2, lp1, lp2);
 
         chamber.process (chamberBuffer, n);
         roomActive = true;
@@ -355,8 +368,10 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
 
         if (americaOn && stereo)
         {
+            StereoBiquadRun band0 (america.band[0]), band1 (america.band[1]), band2 (america.band[2]);
             for (int i = start; i < end; ++i)
-                store (i, america.processPair (load (i)));
+                store (i, band2.processPair (band1.processPair (band0.processPair (load (i)))));
+            storeAll (band0, band1, band2);
         }
         else if (americaOn)
         {
@@ -373,24 +388,38 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 channelLow.process (ch, N, i);
             }
 
-            for (int i = start; i < end; ++i)
             {
-                const StereoPair y = channelEq.processPairA (load (i));
-                store (i, y * channelEqKeeper.step (peaks[i - start], y.peak()));
+                auto& a = channelEq.bankA;
+                StereoBiquadRun a0 (a[0]), a1 (a[1]), a2 (a[2]), a3 (a[3]);
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = a3.processPair (a2.processPair (a1.processPair (a0.processPair (load (i)))));
+                    store (i, y);
+                    levels[i - start] = y.peak();
+                }
+                storeAll (a0, a1, a2, a3);
             }
+            for (int i = start; i < end; ++i)
+                store (i, load (i) * channelEqKeeper.step (peaks[i - start], levels[i - start]));
 
             for (int i = start; i < end; ++i)
                 channelStage.attackShaper.process (ch, N, i);
             for (int i = start; i < end; ++i)
                 channelStage.sustainShaper.process (ch, N, i);
 
-            for (int i = start; i < end; ++i)
             {
-                const StereoPair x = load (i);
-                peaks[i - start] = x.peak();
-                const StereoPair y = channelEq.processPairB (x);
-                store (i, StereoPair::of (channelDc.process (0, y.left()), channelDc.process (1, y.right())));
+                auto& b = channelEq.bankB;
+                StereoBiquadRun b0 (b[0]), b1 (b[1]), b2 (b[2]), b3 (b[3]);
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair x = load (i);
+                    peaks[i - start] = x.peak();
+                    store (i, b3.processPair (b2.processPair (b1.processPair (b0.processPair (x)))));
+                }
+                storeAll (b0, b1, b2, b3);
             }
+            for (int i = start; i < end; ++i)
+                store (i, StereoPair::of (channelDc.process (0, ch[0][i]), channelDc.process (1, ch[1][i])));
 
             for (int i = start; i < end; ++i)
             {

@@ -121,6 +121,47 @@ TEST (StereoPair, BiquadPairMatchesPerChannelProcessing)
     EXPECT_TRUE (sameBits (outs[1], outs[3]));
 }
 
+TEST (StereoPair, RegisterRunMatchesThePairFormAcrossRuns)
+{
+    const auto left = hits (20000, 11);
+    const auto right = hits (20000, 12);
+
+    StereoBiquad run, pair;
+    run.setPeak (fs, 180.0f, 1.4f, 3.0f);
+    pair.coeffs = run.coeffs;
+    std::vector<float> outs[4];
+    // Runs of changing length, and a coefficient change between two of them, as the chains make.
+    for (size_t start = 0, length = 1; start < left.size(); start += length, length = length % 97 + 1)
+    {
+        if (start > 10000 && start < 10100)
+            run.coeffs = pair.coeffs = BiquadCoefficients::highShelf (fs, 5000.0f, 0.7f, 2.0f);
+
+        const size_t end = std::min (left.size(), start + length);
+        StereoBiquadRun r (run);
+        for (size_t i = start; i < end; ++i)
+        {
+            const float l = i == 15000 ? std::numeric_limits<float>::quiet_NaN() : left[i];
+            const float x = i == 15001 ? std::numeric_limits<float>::infinity() : right[i];
+            const StereoPair a = r.processPair (StereoPair::of (l, x));
+            const StereoPair b = pair.processPair (StereoPair::of (l, x));
+            outs[0].push_back (a.left());
+            outs[1].push_back (a.right());
+            outs[2].push_back (b.left());
+            outs[3].push_back (b.right());
+        }
+        r.store();
+        if (end > 15001 && start <= 15001)
+        {
+            // A NaN and an infinity came through the same way; a clean start shows the rest.
+            run.reset();
+            pair.reset();
+        }
+    }
+    EXPECT_TRUE (sameBits (outs[0], outs[2]));
+    EXPECT_TRUE (sameBits (outs[1], outs[3]));
+    EXPECT_EQ (0, std::memcmp (run.state, pair.state, sizeof (run.state))) << "the state comes back as processPair leaves it";
+}
+
 TEST (StereoPair, PeakIsTheLargerMagnitudeAsTheChannelLoopsTakeIt)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
