@@ -184,6 +184,62 @@ void ChannelLowControl::process (float* const* channels, int numChannels, int i)
     }
 }
 
+void ChannelLowControl::processPairs (float* const* channels, int start, int end) noexcept
+{
+    if (! (amount > 0.0f))
+        return;
+
+    constexpr int run = 64;
+    float lows[2][run], highs[2][run];
+    const float lg = (lowGain - 1.0f) * amount + 1.0f;
+
+    for (int from = start; from < end; from += run)
+    {
+        const int n = std::min (run, end - from);
+        float* const x[2] = { channels[0] + from, channels[1] + from };
+
+        {
+            StereoBiquadRun split (lowSplit);
+            for (int k = 0; k < n; ++k)
+            {
+                const StereoPair in = StereoPair::of (x[0][k], x[1][k]);
+                const StereoPair lo = split.processPair (in);
+                const StereoPair hi = in - lo;
+                lows[0][k] = lo.left();
+                lows[1][k] = lo.right();
+                highs[0][k] = hi.left();
+                highs[1][k] = hi.right();
+            }
+            split.store();
+        }
+
+        float* lowPointers[2] { lows[0], lows[1] };
+        for (int k = 0; k < n; ++k)
+            compressor.process (lowPointers, 2, k);
+
+        StereoBiquadRun band (punchBand), highPass (punchHighPass), lowPass (punchLowPass);
+        StereoPair prev = StereoPair::of (dcPrev[0], dcPrev[1]);
+        StereoPair state = StereoPair::of (dcState[0], dcState[1]);
+        for (int k = 0; k < n; ++k)
+        {
+            const StereoPair lo = StereoPair::of (lows[0][k], lows[1][k]);
+            const StereoPair b = band.processPair (lo) * 4.0f;
+            const StereoPair s = StereoPair::of (fastmath::tanh (b.left()) - b.left(), fastmath::tanh (b.right()) - b.right());
+            const StereoPair t = lowPass.processPair (highPass.processPair (s));
+            state = state * dcCoeff + (t - prev);
+            prev = t;
+            const StereoPair y = state * punchMix + lo * lg + StereoPair::of (highs[0][k], highs[1][k]);
+            x[0][k] = y.left();
+            x[1][k] = y.right();
+        }
+        storeAll (band, highPass, lowPass);
+        dcPrev[0] = prev.left();
+        dcPrev[1] = prev.right();
+        dcState[0] = state.left();
+        dcState[1] = state.right();
+    }
+}
+
 //==============================================================================
 const ChannelEq::Row ChannelEq::tableA[4] = {
     { 151.2f, 1.0f, 4.57f, 1 },

@@ -67,6 +67,10 @@ struct ChannelLowControl
     // Sample i of one or two channels, in place.
     void process (float* const* channels, int numChannels, int i) noexcept;
 
+    // Samples start..end - 1 of two channels, a stage at a time over runs of samples: the same
+    // bits as process on each sample in turn.
+    void processPairs (float* const* channels, int start, int end) noexcept;
+
     void flushDenormals() noexcept { flushAll (lowSplit, punchBand, punchHighPass, punchLowPass); }
 };
 

@@ -383,10 +383,8 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         if (channelOn && stereo)
         {
             for (int i = start; i < end; ++i)
-            {
                 peaks[i - start] = load (i).peak();
-                channelLow.process (ch, N, i);
-            }
+            channelLow.processPairs (ch, start, end);
 
             {
                 auto& a = channelEq.bankA;

@@ -70,6 +70,32 @@ void expectStereoMatchesMono (const std::vector<float>& left, const std::vector<
         EXPECT_TRUE (sameBits (m, *outputs[c])) << "channel " << c;
     }
 }
+
+// Runs a stereo pair of signals through processRun (module, channels, start, end) over runs of
+// changing length (some beyond the modules' internal run of 64) and through processSample
+// (module, channels, i) sample by sample; change (module, position) is called between runs.
+template <typename Make, typename Run, typename Sample, typename Change>
+void expectRunsMatchSamples (const std::vector<float>& left, const std::vector<float>& right, Make make,
+                             Run processRun, Sample processSample, Change change)
+{
+    auto runs = make();
+    auto samples = make();
+    std::vector<float> a[2] = { left, right }, b[2] = { left, right };
+    float* pa[2] = { a[0].data(), a[1].data() };
+    float* pb[2] = { b[0].data(), b[1].data() };
+    const int n = (int) left.size();
+    for (int start = 0, length = 1; start < n; start += length, length = length % 151 + 7)
+    {
+        change (*runs, start);
+        change (*samples, start);
+        const int end = std::min (n, start + length);
+        processRun (*runs, pa, start, end);
+        for (int i = start; i < end; ++i)
+            processSample (*samples, pb, i);
+    }
+    EXPECT_TRUE (sameBits (a[0], b[0]));
+    EXPECT_TRUE (sameBits (a[1], b[1]));
+}
 } // namespace
 
 TEST (StereoPair, BiquadPairMatchesPerChannelProcessing)
@@ -313,4 +339,24 @@ TEST (StereoPair, StagesInSeriesMatchPerChannelProcessing)
         EXPECT_TRUE (sameBits (a[0], b[0]));
         EXPECT_TRUE (sameBits (a[1], b[1])) << "an absent channel stays untouched";
     }
+}
+
+TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
+{
+    const auto a = hits (30000, 13);
+    const auto b = hits (30000, 14);
+
+    expectRunsMatchSamples (a, b, []
+    {
+        auto c = std::make_unique<ChannelLowControl>();
+        c->prepare (fs, 90.0f, 5.0f, 80.0f, 0.55f, 0.0f);
+        c->setAmount (0.7f);
+        return c;
+    }, [] (ChannelLowControl& c, float* const* ch, int start, int end) { c.processPairs (ch, start, end); },
+    [] (ChannelLowControl& c, float* const* ch, int i) { c.process (ch, 2, i); },
+    [] (ChannelLowControl& c, int position)
+    {
+        // The amount moves, and is off for a while, between runs.
+        c.setAmount (position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.0f : 0.7f);
+    });
 }
