@@ -124,6 +124,165 @@ void Exciter::process (float* const* channels, int numChannels, int i) noexcept
     }
 }
 
+void Exciter::processPairs (float* const* channels, int start, int end) noexcept
+{
+    if (amount <= 0.0f)
+    {
+        if (start < end)
+            process (channels, 2, start);
+        return;
+    }
+
+    active = true;
+
+    constexpr int run = 64;
+    float bands[2][run], levels[run];
+
+    for (int from = start; from < end; from += run)
+    {
+        const int n = std::min (run, end - from);
+        float* const x[2] = { channels[0] + from, channels[1] + from };
+
+        {
+            StereoBiquadRun hpA (bandHighPassA), hpB (bandHighPassB), lpA (bandLowPassA), lpB (bandLowPassB);
+            for (int k = 0; k < n; ++k)
+            {
+                const StereoPair band = lpB.processPair (lpA.processPair (hpB.processPair (hpA.processPair (
+                    StereoPair::of (x[0][k], x[1][k])))));
+                bands[0][k] = band.left();
+                bands[1][k] = band.right();
+                levels[k] = band.peak();
+            }
+            storeAll (hpA, hpB, lpA, lpB);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            follow (env, levels[k], envAttack, envRelease);
+            levels[k] = std::max (env, 0.001f);
+        }
+
+#if defined(__SSE2__)
+        shapeRun (bands, levels, n);
+#else
+        for (int k = 0; k < n; ++k)
+        {
+            const float e = levels[k];
+            const StereoPair s = oversampledTanhPair (oversampler, StereoPair::of (bands[0][k], bands[1][k]), 1.2f / e,
+                                                      tanhBias, tanhSlope, adaa, midPrev, e / 1.2f);
+            bands[0][k] = s.left();
+            bands[1][k] = s.right();
+        }
+#endif
+
+        StereoBiquadRun postA (postHighPassA), postB (postHighPassB), postLow (postLowPass);
+        for (int k = 0; k < n; ++k)
+        {
+            const StereoPair y = postLow.processPair (postB.processPair (postA.processPair (
+                StereoPair::of (bands[0][k], bands[1][k])))) * amount;
+            x[0][k] += y.left();
+            x[1][k] += y.right();
+        }
+        storeAll (postA, postB, postLow);
+    }
+}
+
+#if defined(__SSE2__)
+void Exciter::shapeRun (float (*bands)[64], const float* levels, int n) noexcept
+{
+    // oversampledTanhPair on every sample of the run, a step at a time: the upsampler over the
+    // run, then the curve over all doubled samples (each needs only its predecessor's input and
+    // ln cosh, both known by then, so four go through at once), then the decimator.
+    constexpr int doubled = 2 * 64 + 4;
+    alignas (16) float v[2][doubled + 4];   // curve inputs, one slot ahead for the previous one
+    alignas (16) float f[2][doubled + 4];   // their ln cosh, the same way
+    alignas (16) float shaped[2][doubled];
+    const int m = 2 * n;
+
+    {
+        auto& l = oversampler[0];
+        auto& r = oversampler[1];
+        BiquadPairRun upA (l.upA.coeffs, l.upA.state, r.upA.coeffs, r.upA.state);
+        BiquadPairRun upB (l.upB.coeffs, l.upB.state, r.upB.coeffs, r.upB.state);
+        for (int k = 0; k < n; ++k)
+        {
+            const StereoPair a = upB.processPair (upA.processPair (StereoPair::of (bands[0][k], bands[1][k]) * 2.0f));
+            const StereoPair b = upB.processPair (upA.processPair (StereoPair::of (0.0f, 0.0f)));
+            // The curve's drive per base-rate sample, over both of its doubled samples.
+            const float drive = 1.2f / levels[k];
+            const __m128 x = _mm_unpacklo_ps (a.v, b.v); // left a, left b, right a, right b
+            const __m128 in = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (drive)), _mm_set1_ps (0.5f));
+            _mm_storel_pi (reinterpret_cast<__m64*> (v[0] + 4 + 2 * k), in);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (v[1] + 4 + 2 * k), in);
+        }
+        storeAll (upA, upB);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        v[c][3] = adaa[c].prevInput;
+        f[c][3] = adaa[c].prevAntiderivative;
+        for (int j = m; j < (m + 3) / 4 * 4; ++j)
+            v[c][4 + j] = 0.5f;
+
+        for (int j = 0; j < m; j += 4)
+            _mm_store_ps (f[c] + 4 + j, fastmath::logCoshLanes (_mm_load_ps (v[c] + 4 + j), 4));
+
+        const float midStart = midPrev[c];
+        for (int j = 0; j < m; j += 4)
+        {
+            const __m128 in = _mm_load_ps (v[c] + 4 + j);
+            const __m128 fv = _mm_load_ps (f[c] + 4 + j);
+            const __m128 p = _mm_loadu_ps (v[c] + 3 + j);
+            const __m128 prevF = _mm_loadu_ps (f[c] + 3 + j);
+            const __m128 d = _mm_sub_ps (in, p);
+            __m128 y = _mm_div_ps (_mm_sub_ps (fv, prevF), d);
+            const int valid = m - j >= 4 ? 15 : 3;
+            const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d), _mm_set1_ps (1.0e-5f))) & valid;
+            if (near != 0)
+            {
+                alignas (16) float pl[4], vl[4], yl[4];
+                _mm_store_ps (pl, p);
+                _mm_store_ps (vl, in);
+                _mm_store_ps (yl, y);
+                for (int i = 0; i < 4; ++i)
+                    if ((near >> i) & 1)
+                        yl[i] = std::tanh ((pl[i] + vl[i]) * 0.5f);
+                y = _mm_load_ps (yl);
+            }
+
+            // The curve's previous input is the state's at the start, then the input before.
+            __m128 mPrev = p;
+            if (j == 0)
+                mPrev = _mm_move_ss (p, _mm_set_ss (midStart));
+            const __m128 mid = _mm_sub_ps (_mm_mul_ps (_mm_add_ps (mPrev, in), _mm_set1_ps (0.5f)), _mm_set1_ps (0.5f));
+            const __m128 bent = _mm_sub_ps (_mm_sub_ps (y, _mm_set1_ps (tanhBias)), _mm_mul_ps (_mm_set1_ps (tanhSlope), mid));
+            const __m128 gain = _mm_setr_ps (levels[j / 2] / 1.2f, levels[j / 2] / 1.2f,
+                                             levels[std::min (j / 2 + 1, n - 1)] / 1.2f,
+                                             levels[std::min (j / 2 + 1, n - 1)] / 1.2f);
+            _mm_store_ps (shaped[c] + j, _mm_mul_ps (bent, gain));
+        }
+
+        adaa[c].prevInput = v[c][4 + m - 1];
+        adaa[c].prevAntiderivative = f[c][4 + m - 1];
+        midPrev[c] = v[c][4 + m - 1];
+    }
+
+    auto& l = oversampler[0];
+    auto& r = oversampler[1];
+    BiquadPairRun downA (l.downA.coeffs, l.downA.state, r.downA.coeffs, r.downA.state);
+    BiquadPairRun downB (l.downB.coeffs, l.downB.state, r.downB.coeffs, r.downB.state);
+    for (int k = 0; k < n; ++k)
+    {
+        downB.processPair (downA.processPair (StereoPair::of (shaped[0][2 * k], shaped[1][2 * k])));
+        const StereoPair y = downB.processPair (downA.processPair (StereoPair::of (shaped[0][2 * k + 1], shaped[1][2 * k + 1])));
+        bands[0][k] = y.left();
+        bands[1][k] = y.right();
+    }
+    storeAll (downA, downB);
+}
+#endif
+
 void Exciter::flushDenormals() noexcept
 {
     flushAll (bandHighPassA, bandHighPassB, bandLowPassA, bandLowPassB, postHighPassA, postHighPassB, postLowPass);

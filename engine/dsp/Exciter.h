@@ -36,10 +36,15 @@ struct Exciter
     // as it is, and the first such call after running clears every state once.
     void process (float* const* channels, int numChannels, int i) noexcept;
 
+    // Samples start..end - 1 of two channels, a stage at a time over runs of samples: the same
+    // bits as process on each sample in turn.
+    void processPairs (float* const* channels, int start, int end) noexcept;
+
     void flushDenormals() noexcept;
 
 private:
     void clearState() noexcept;
+    void shapeRun (float (*bands)[64], const float* levels, int n) noexcept;
 };
 
 // Turns a detector level into hit events: a hit starts when a fast envelope jumps above its

@@ -260,6 +260,54 @@ struct StereoBiquadRun
 #endif
 };
 
+// processBiquadPair over a run of samples, held in registers the same way: the same bits.
+struct BiquadPairRun
+{
+#if defined(__SSE2__)
+    BiquadState& left;
+    BiquadState& right;
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    BiquadPairRun (const BiquadCoefficients& cl, BiquadState& sl, const BiquadCoefficients& cr, BiquadState& sr) noexcept
+        : left (sl), right (sr)
+    {
+        const auto lanes = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
+        b0 = lanes (cl.b0, cr.b0);
+        b1 = lanes (cl.b1, cr.b1);
+        b2 = lanes (cl.b2, cr.b2);
+        a1 = lanes (cl.a1, cr.a1);
+        a2 = lanes (cl.a2, cr.a2);
+        s1 = lanes (sl.s1, sr.s1);
+        s2 = lanes (sl.s2, sr.s2);
+    }
+
+    StereoPair processPair (StereoPair x) noexcept
+    {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x.v), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x.v), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x.v), _mm_mul_ps (a2, y));
+        return { y };
+    }
+
+    void store() noexcept
+    {
+        const __m128 out = _mm_unpacklo_ps (s1, s2);
+        _mm_storel_pi (reinterpret_cast<__m64*> (&left), out);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (&right), out);
+    }
+#else
+    const BiquadCoefficients& cl;
+    BiquadState& left;
+    const BiquadCoefficients& cr;
+    BiquadState& right;
+
+    BiquadPairRun (const BiquadCoefficients& l, BiquadState& sl, const BiquadCoefficients& r, BiquadState& sr) noexcept
+        : cl (l), left (sl), cr (r), right (sr) {}
+    StereoPair processPair (StereoPair x) noexcept { return processBiquadPair (cl, left, cr, right, x); }
+    void store() noexcept {}
+#endif
+};
+
 template <typename... Runs>
 void storeAll (Runs&... runs) noexcept
 {

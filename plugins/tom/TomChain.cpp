@@ -143,8 +143,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                     store (i, shelf.processPair (bell.processPair (load (i))));
                 storeAll (bell, shelf);
 
-                for (int i = start; i < end; ++i)
-                    exciter.process (ch, N, i);
+                exciter.processPairs (ch, start, end);
             }
         }
         else if (eqOn)

@@ -359,4 +359,21 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
         // The amount moves, and is off for a while, between runs.
         c.setAmount (position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.0f : 0.7f);
     });
+
+    // A loud right channel; the quiet stretches reach the curve's near-equal-input fallback.
+    auto loud = b;
+    for (auto& x : loud)
+        x *= 40.0f;
+    expectRunsMatchSamples (a, loud, []
+    {
+        auto e = std::make_unique<Exciter>();
+        e->prepare (fs, 2200.0, 7000.0);
+        return e;
+    }, [] (Exciter& e, float* const* ch, int start, int end) { e.processPairs (ch, start, end); },
+    [] (Exciter& e, float* const* ch, int i) { e.process (ch, 2, i); },
+    [] (Exciter& e, int position)
+    {
+        // Switched off for a while (which clears it) and back on at another amount.
+        e.amount = position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.5f : 3.1f;
+    });
 }
