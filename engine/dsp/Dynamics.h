@@ -188,6 +188,37 @@ struct BleedDucker
             p = std::max (p, std::abs (detector.processSample (c, channels[c][i])));
         }
 
+        duck (channels, n, i, p);
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+    }
+
+    // process on samples start..end - 1 in turn, the same bits; the meter (which only its latest
+    // value matters for) is published once, after the last.
+    void processRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+        if (amount <= 0.0f || start >= end)
+            return;
+
+        const int n = std::min ({ numChannels, 2, splitChannels });
+        if (n == 2)
+        {
+            StereoBiquadRun pair (detector);
+            for (int i = start; i < end; ++i)
+                duck (channels, n, i, pair.processPair (StereoPair::of (channels[0][i], channels[1][i])).peak());
+            pair.store();
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+                duck (channels, n, i, n == 1 ? std::max (0.0f, std::abs (detector.processSample (0, channels[0][i]))) : 0.0f);
+        }
+        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
+    }
+
+private:
+    // The envelopes, the gain and the split on sample i, from its detector level p.
+    void duck (float* const* channels, int n, int i, float p) noexcept
+    {
         fastEnv = dynamics::follow (fastEnv, p, fastAttack, fastRelease);
         slowEnv = dynamics::follow (slowEnv, p, slowAttack, slowRelease);
 
@@ -196,7 +227,6 @@ struct BleedDucker
 
         const float t = fastmath::dbToGain (duckDb);
         gain = (gain - t) * (t > gain ? riseCoeff : fallCoeff) + t;
-        meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
 
         for (int c = 0; c < n; ++c)
         {

@@ -106,8 +106,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             for (int i = start; i < end; ++i)
                 gate.process (ch, N, i, peaks[i - start]);
 
-        for (int i = start; i < end; ++i)
-            bleedDucker.process (ch, N, i);
+        bleedDucker.processRun (ch, N, start, end);
 
         if (eqOn && stereo)
         {

@@ -360,6 +360,35 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
         c.setAmount (position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.0f : 0.7f);
     });
 
+    const auto ducker = []
+    {
+        auto d = std::make_unique<BleedDucker>();
+        d->prepare (512, 2, fs, 110.0);
+        return d;
+    };
+    const auto duckerAmount = [] (BleedDucker& d, int position) { d.amount = position > 12000 && position < 16000 ? 0.0f : 14.0f; };
+    expectRunsMatchSamples (a, b, ducker,
+                            [] (BleedDucker& d, float* const* ch, int start, int end) { d.processRun (ch, 2, start, end); },
+                            [] (BleedDucker& d, float* const* ch, int i) { d.process (ch, 2, i); }, duckerAmount);
+    {
+        // Mono, and the meter after a run as after the same samples one by one.
+        auto run = ducker(), single = ducker();
+        std::vector<float> x = a, y = a;
+        float* px[1] = { x.data() };
+        float* py[1] = { y.data() };
+        for (int start = 0; start < (int) x.size(); start += 100)
+        {
+            duckerAmount (*run, start);
+            duckerAmount (*single, start);
+            const int end = std::min ((int) x.size(), start + 100);
+            run->processRun (px, 1, start, end);
+            for (int i = start; i < end; ++i)
+                single->process (py, 1, i);
+            ASSERT_EQ (run->meter.load(), single->meter.load()) << start;
+        }
+        EXPECT_TRUE (sameBits (x, y));
+    }
+
     // A loud right channel; the quiet stretches reach the curve's near-equal-input fallback.
     auto loud = b;
     for (auto& x : loud)
