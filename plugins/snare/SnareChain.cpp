@@ -40,20 +40,84 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     // First pass: from the microphone to the Slam copy. Every stage hears only the signal and its
     // own state, so each runs over the whole sub-block in turn: the same arithmetic, but
     // independent work across samples instead of one long chain per sample.
-    for (int i = 0; i < n; ++i)
+    const bool stereo = P == 2;
+    const auto load = [&ch] (int i) noexcept { return StereoPair::of (ch[0][i], ch[1][i]); };
+    const auto store = [&ch] (int i, StereoPair p) noexcept
     {
-        for (int c = 0; c < P; ++c)
+        ch[0][i] = p.left();
+        ch[1][i] = p.right();
+    };
+
+    if (stereo)
+    {
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                dryOut[c][i] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+
+        StereoBiquadRun hpA (highPassA), hpB (highPassB);
+        for (int i = 0; i < n; ++i)
+            store (i, hpB.processPair (hpA.processPair (StereoPair::of (dryOut[0][i], dryOut[1][i]))));
+        storeAll (hpA, hpB);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-            dryOut[c][i] = x;
-            ch[c][i] = highPassB.processSample (c, highPassA.processSample (c, x));
+            for (int c = 0; c < P; ++c)
+            {
+                const float x = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
+                dryOut[c][i] = x;
+                ch[c][i] = highPassB.processSample (c, highPassA.processSample (c, x));
+            }
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        ducker.process (ch, P, i);
+    ducker.processRun (ch, P, 0, n);
 
-    if (eqOn)
+    constexpr int chunk = 64;
+    if (eqOn && stereo)
+    {
+        // A stage at a time over each chunk, every filter held in registers.
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int end = std::min (n, start + chunk);
+            float pre[chunk], post[chunk];
+
+            StereoBiquadRun body (bodyBell);
+            if (florOn)
+            {
+                StereoBiquadRun f0 (floridaBell[0]), f1 (floridaBell[1]), f2 (floridaBell[2]), f3 (floridaBell[3]);
+                StereoBiquadRun makeUp (floridaMakeUp);
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair b = body.processPair (load (i));
+                    const StereoPair t = makeUp.processPair (f3.processPair (f2.processPair (f1.processPair (f0.processPair (b)))));
+                    store (i, t);
+                    pre[i - start] = b.peak();
+                    post[i - start] = t.peak();
+                }
+                storeAll (f0, f1, f2, f3, makeUp);
+
+                for (int i = start; i < end; ++i)
+                    store (i, load (i) * floridaMatch.step (pre[i - start], post[i - start]));
+            }
+            else
+            {
+                for (int i = start; i < end; ++i)
+                    store (i, body.processPair (load (i)));
+            }
+            body.store();
+
+            if (crackOn)
+            {
+                StereoBiquadRun bell (crackBell), shelf (airShelf);
+                for (int i = start; i < end; ++i)
+                    store (i, shelf.processPair (bell.processPair (load (i))));
+                storeAll (bell, shelf);
+            }
+        }
+    }
+    else if (eqOn)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -86,7 +150,9 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         }
     }
 
-    if (eqOn && crackOn)
+    if (eqOn && crackOn && stereo)
+        exciter.processPairs (ch, 0, n);
+    else if (eqOn && crackOn)
         for (int i = 0; i < n; ++i)
             exciter.process (ch, P, i);
 
@@ -125,24 +191,46 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
     const bool americaOn = ameOn && eqOn;
 
     // In chunks, so that the room runs over each chunk at once.
-    constexpr int chunk = 64;
     for (int start = 0; start < n; start += chunk)
     {
         const int end = std::min (n, start + chunk);
         float sighGain[chunk], sighSample[2][chunk], gate[chunk], wet[2][chunk];
 
-        for (int i = start; i < end; ++i)
+        if (stereo)
         {
-            const int k = i - start;
-            const float s = sigh.gain (dryOut[0][i]);
-            float dryPeak = 0.0f;
-            for (int c = 0; c < P; ++c)
+            for (int i = start; i < end; ++i)
             {
-                sighSample[c][k] = s * sigh.filter (c, ch[c][i]);
-                dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
+                const int k = i - start;
+                sighGain[k] = sigh.gain (dryOut[0][i]);
+                const float dryPeak = StereoPair::of (dryOut[0][i], dryOut[1][i]).peak();
+                gate[k] = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
             }
-            sighGain[k] = s;
-            gate[k] = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+
+            StereoBiquadRun hp (sigh.highPass), lp (sigh.lowPass);
+            for (int i = start; i < end; ++i)
+            {
+                const int k = i - start;
+                const StereoPair y = lp.processPair (hp.processPair (load (i))) * sighGain[k];
+                sighSample[0][k] = y.left();
+                sighSample[1][k] = y.right();
+            }
+            storeAll (hp, lp);
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const int k = i - start;
+                const float s = sigh.gain (dryOut[0][i]);
+                float dryPeak = 0.0f;
+                for (int c = 0; c < P; ++c)
+                {
+                    sighSample[c][k] = s * sigh.filter (c, ch[c][i]);
+                    dryPeak = std::max (dryPeak, std::abs (dryOut[c][i]));
+                }
+                sighGain[k] = s;
+                gate[k] = roomGate.enabled ? roomGate.step (dryPeak) : 1.0f;
+            }
         }
 
         if (roomActive)
@@ -176,7 +264,14 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         }
     }
 
-    if (americaOn)
+    if (americaOn && stereo)
+    {
+        StereoBiquadRun bell (americaBell);
+        for (int i = 0; i < n; ++i)
+            store (i, bell.processPair (load (i)));
+        bell.store();
+    }
+    else if (americaOn)
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < P; ++c)
                 ch[c][i] = americaBell.processSample (c, ch[c][i]);
