@@ -56,74 +56,149 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
 {
     const int64_t chainDelay = getChainDelay();
     float* dry[2] = { dryTap.getWritePointer (0), dryTap.getWritePointer (1) };
-
-    for (int k = 0; k < n; ++k)
+    const bool stereo = N == 2;
+    const auto load = [ch] (int k) noexcept { return StereoPair::of (ch[0][k], ch[1][k]); };
+    const auto store = [ch] (int k, StereoPair p) noexcept
     {
-        snareDuck.logKickHit (ch, N, k, pos + k);
+        ch[0][k] = p.left();
+        ch[1][k] = p.right();
+    };
 
-        // Bleed removal, then the lag correction towards the hub.
-        for (int c = 0; c < N; ++c)
-            ch[c][k] = sync.alignDelay[c].processSample (receiver.clean (c, k, ch[c][k]));
+    // In chunks, a stage at a time where a stage hears only the signal and its own state. The
+    // input and the detectors' early view of it are kept per chunk, so the stages that share state
+    // (the hit log and the snare duck, each detector and its layer) still meet sample by sample.
+    constexpr int chunk = 64;
+    float input[2][chunk], early[2][chunk];
+    float pre[chunk], post[chunk];
+    const float* inputs[2] = { input[0], input[1] };
+    const float* earlies[2] = { early[0], early[1] };
 
-        // The detectors hear each hit a lookahead before the main path below does.
-        click.detect (ch, N, k);
-        knockPath.detect (ch, N, k);
-        snap.detect (ch, N, k);
-        if (s.blast)
-            blastDetector.detect (ch, N, k);
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int end = std::min (n, start + chunk);
 
-        float key = 0.0f;
-        for (int c = 0; c < N; ++c)
+        for (int k = start; k < end; ++k)
         {
-            ch[c][k] = gateLookahead[c].push (ch[c][k]);
-            dry[c][k] = ch[c][k];
-            key = std::max (key, std::abs (ch[c][k]));
-        }
-
-        if (s.gateOn)
-        {
-            gate.process (ch, N, k, key);
-        }
-        else
-        {
-            // Only the detectors move, so the gate starts from the right state when switched on.
-            gate.fastEnv = dynamics::follow (gate.fastEnv, key, gate.fastAttack, gate.fastRelease);
-            gate.slowEnv = dynamics::follow (gate.slowEnv, key, gate.slowAttack, gate.slowRelease);
-        }
-
-        bleedDucker.process (ch, N, k);
-
-        if (s.eqOn)
-        {
-            float y[2] {};
-            const float low = lowKeeper.keep (ch, N, k, y, [this] (int c, float x)
-                                              { return thumpBell.processSample (c, subShelf.processSample (c, x)); });
+            // Bleed removal, then the lag correction towards the hub.
             for (int c = 0; c < N; ++c)
-                ch[c][k] = lowEqActive ? y[c] * low : y[c];
-
-            if (s.texOn)
             {
-                const float g = texasKeeper.keep (ch, N, k, y, [this] (int c, float x)
-                {
-                    for (auto& cut : texasCut)
-                        x = cut.processSample (c, x);
-                    return texasShelf.processSample (c, x);
-                });
-                for (int c = 0; c < N; ++c)
-                    ch[c][k] = y[c] * g;
+                input[c][k - start] = ch[c][k];
+                ch[c][k] = sync.alignDelay[c].processSample (receiver.clean (c, k, ch[c][k]));
+                early[c][k - start] = ch[c][k];
+            }
+
+            // Its hit marks are by the sample's place in the sub-block.
+            if (s.blast)
+                blastDetector.detect (ch, N, k);
+
+            float key = 0.0f;
+            for (int c = 0; c < N; ++c)
+            {
+                ch[c][k] = gateLookahead[c].push (ch[c][k]);
+                dry[c][k] = ch[c][k];
+                key = std::max (key, std::abs (ch[c][k]));
+            }
+
+            if (s.gateOn)
+            {
+                gate.process (ch, N, k, key);
+            }
+            else
+            {
+                // Only the detectors move, so the gate starts from the right state when switched on.
+                gate.fastEnv = dynamics::follow (gate.fastEnv, key, gate.fastAttack, gate.fastRelease);
+                gate.slowEnv = dynamics::follow (gate.slowEnv, key, gate.slowAttack, gate.slowRelease);
             }
         }
 
-        snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
+        bleedDucker.processRun (ch, N, start, end);
 
-        if (! body.disabled)
-            body.process (ch, N, k);
-
-        if (s.clickOn)
+        if (s.eqOn && stereo)
         {
-            click.render (ch, N, k);
-            knockPath.render (ch, N, k);
-            snap.render (ch, N, k);
+            {
+                StereoBiquadRun shelf (subShelf), bell (thumpBell);
+                for (int k = start; k < end; ++k)
+                {
+                    const StereoPair x = load (k);
+                    const StereoPair y = bell.processPair (shelf.processPair (x));
+                    store (k, y);
+                    pre[k - start] = x.peak();
+                    post[k - start] = y.peak();
+                }
+                storeAll (shelf, bell);
+            }
+            for (int k = start; k < end; ++k)
+            {
+                const float low = lowKeeper.step (pre[k - start], post[k - start]);
+                if (lowEqActive)
+                    store (k, load (k) * low);
+            }
+
+            if (s.texOn)
+            {
+                {
+                    StereoBiquadRun c0 (texasCut[0]), c1 (texasCut[1]), c2 (texasCut[2]), c3 (texasCut[3]),
+                                    c4 (texasCut[4]), shelf (texasShelf);
+                    for (int k = start; k < end; ++k)
+                    {
+                        const StereoPair x = load (k);
+                        const StereoPair y = shelf.processPair (c4.processPair (c3.processPair (c2.processPair (
+                            c1.processPair (c0.processPair (x))))));
+                        store (k, y);
+                        pre[k - start] = x.peak();
+                        post[k - start] = y.peak();
+                    }
+                    storeAll (c0, c1, c2, c3, c4, shelf);
+                }
+                for (int k = start; k < end; ++k)
+                    store (k, load (k) * texasKeeper.step (pre[k - start], post[k - start]));
+            }
+        }
+        else if (s.eqOn)
+        {
+            for (int k = start; k < end; ++k)
+            {
+                float y[2] {};
+                const float low = lowKeeper.keep (ch, N, k, y, [this] (int c, float x)
+                                                  { return thumpBell.processSample (c, subShelf.processSample (c, x)); });
+                for (int c = 0; c < N; ++c)
+                    ch[c][k] = lowEqActive ? y[c] * low : y[c];
+
+                if (s.texOn)
+                {
+                    const float g = texasKeeper.keep (ch, N, k, y, [this] (int c, float x)
+                    {
+                        for (auto& cut : texasCut)
+                            x = cut.processSample (c, x);
+                        return texasShelf.processSample (c, x);
+                    });
+                    for (int c = 0; c < N; ++c)
+                        ch[c][k] = y[c] * g;
+                }
+            }
+        }
+
+        for (int k = start; k < end; ++k)
+        {
+            const int e = k - start;
+            snareDuck.logKickHit (inputs, N, e, pos + k);
+
+            // The detectors hear each hit a lookahead before the main path does.
+            click.detect (earlies, N, e);
+            knockPath.detect (earlies, N, e);
+            snap.detect (earlies, N, e);
+
+            snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
+
+            if (! body.disabled)
+                body.process (ch, N, k);
+
+            if (s.clickOn)
+            {
+                click.render (ch, N, k);
+                knockPath.render (ch, N, k);
+                snap.render (ch, N, k);
+            }
         }
     }
 
