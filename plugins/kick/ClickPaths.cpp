@@ -31,6 +31,28 @@ float BandOnset::detectOnset (const float* const* channels, int numChannels, int
     return onset.process (level, keyHighPass.peakOf (channels, numChannels, i));
 }
 
+void BandOnset::levelsOf (const float* const* channels, int numChannels, int n, float* levels, float* keys) noexcept
+{
+    if (numChannels >= 2)
+    {
+        StereoBiquadRun band (detector), key (keyHighPass);
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoPair x = StereoPair::of (channels[0][i], channels[1][i]);
+            levels[i] = band.processPair (x).peak();
+            keys[i] = key.processPair (x).peak();
+        }
+        storeAll (band, key);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        levels[i] = detector.peakOf (channels, numChannels, i);
+        keys[i] = keyHighPass.peakOf (channels, numChannels, i);
+    }
+}
+
 //==============================================================================
 void BentBurst::setHitBand (double f, float q) noexcept
 {
@@ -69,12 +91,20 @@ void BentBurst::clearBurstState() noexcept
 
 void BentBurst::detect (const float* const* channels, int numChannels, int i) noexcept
 {
-    const float s = detectOnset (channels, numChannels, i);
+    const float level = detector.peakOf (channels, numChannels, i);
+    const float key = keyHighPass.peakOf (channels, numChannels, i);
 
-    // The recent input level, this sample included, sets a hit's soft-hit compensation.
     float p = 0.0f;
     for (int c = 0; c < std::min (numChannels, 2); ++c)
         p = std::max (p, std::abs (channels[c][i]));
+    detectFrom (level, key, p);
+}
+
+void BentBurst::detectFrom (float level, float key, float p) noexcept
+{
+    const float s = detectOnsetFrom (level, key);
+
+    // The recent input level, this sample included, sets a hit's soft-hit compensation.
     inEnv = (inEnv - p) * (p > inEnv ? inAttack : inRelease) + p;
 
     if (! (s > 0.0f))
@@ -125,13 +155,29 @@ void ClickGenerator::setFrom (double f) noexcept
 
 void ClickGenerator::render (float* const* channels, int numChannels, int i) noexcept
 {
-    advanceBurst();
-    numChannels = std::min (numChannels, 2);
-
     // The source filters follow the signal on every rendered sample, burst or not.
     float source[2] {};
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
         source[c] = shelf.processSample (c, fromHighPass.processSample (c, channels[c][i]));
+    renderFrom (channels, numChannels, i, source);
+}
+
+void ClickGenerator::sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept
+{
+    StereoBiquadRun from (fromHighPass), lift (shelf);
+    for (int i = start; i < end; ++i)
+    {
+        const StereoPair y = lift.processPair (from.processPair (StereoPair::of (channels[0][i], channels[1][i])));
+        source[0][i - start] = y.left();
+        source[1][i - start] = y.right();
+    }
+    storeAll (from, lift);
+}
+
+void ClickGenerator::renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept
+{
+    advanceBurst();
+    numChannels = std::min (numChannels, 2);
 
     float g = burstEnvelope * hitStrength * clickLevel;
     if (g < 1.0e-6f)
@@ -174,12 +220,28 @@ void DetectorBank::prepare (double sampleRate, double hitFreq) noexcept
 
 void DetectorBank::render (float* const* channels, int numChannels, int i) noexcept
 {
+    float source[2] {};
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+        source[c] = lowPass.processSample (c, peak.processSample (c, highPass.processSample (c, channels[c][i])));
+    renderFrom (channels, numChannels, i, source);
+}
+
+void DetectorBank::sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept
+{
+    StereoBiquadRun low (highPass), lift (peak), high (lowPass);
+    for (int i = start; i < end; ++i)
+    {
+        const StereoPair y = high.processPair (lift.processPair (low.processPair (StereoPair::of (channels[0][i], channels[1][i]))));
+        source[0][i - start] = y.left();
+        source[1][i - start] = y.right();
+    }
+    storeAll (low, lift, high);
+}
+
+void DetectorBank::renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept
+{
     advanceBurst();
     numChannels = std::min (numChannels, 2);
-
-    float source[2] {};
-    for (int c = 0; c < numChannels; ++c)
-        source[c] = lowPass.processSample (c, peak.processSample (c, highPass.processSample (c, channels[c][i])));
 
     float g = burstEnvelope * hitStrength * knockGain;
     if (g < 1.0e-6f || numChannels <= 0)
@@ -221,7 +283,12 @@ void SnapBurst::setNoiseBand (float f, float q) noexcept
 
 void SnapBurst::detect (const float* const* channels, int numChannels, int i) noexcept
 {
-    const float s = detectOnset (channels, numChannels, i);
+    detectFrom (detector.peakOf (channels, numChannels, i), keyHighPass.peakOf (channels, numChannels, i));
+}
+
+void SnapBurst::detectFrom (float level, float key) noexcept
+{
+    const float s = detectOnsetFrom (level, key);
     if (s > 0.0f)
         startBurst (hitSize (onset, s));
 }

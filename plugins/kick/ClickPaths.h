@@ -63,6 +63,11 @@ struct BandOnset
     // The onset's strength when a hit's hold ends on sample i, else -1. The "blast" switch sets
     // onset.keyed, so a beater attack may start a new hit within the refractory time.
     float detectOnset (const float* const* channels, int numChannels, int i) noexcept;
+
+    // The detector's and the key's levels of samples 0..n - 1 of one or two channels, in turn:
+    // what detectOnset reads from the signal, for detectOnsetFrom.
+    void levelsOf (const float* const* channels, int numChannels, int n, float* levels, float* keys) noexcept;
+    float detectOnsetFrom (float level, float key) noexcept { return onset.process (level, key); }
 };
 
 // What the click and the knock share: a biased tanh of their band, oversampled, after a soft-hit
@@ -91,6 +96,8 @@ struct BentBurst : BandOnset, HitBurst
 
     // Once per sample, whatever the layer switch says.
     void detect (const float* const* channels, int numChannels, int i) noexcept;
+    // detect from the sample's levels (levelsOf) and its input peak over the channels.
+    void detectFrom (float level, float key, float inputPeak) noexcept;
 
     // The curve for one channel's source sample, DC blocked.
     float bend (int channel, float source) noexcept;
@@ -124,6 +131,10 @@ struct ClickGenerator : BentBurst
 
     // Adds the click to sample i, while the click layers are on.
     void render (float* const* channels, int numChannels, int i) noexcept;
+    // render with the sample's source filters already run (sourcesOf).
+    void renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept;
+    // The source filters on samples start..end - 1 of two channels, into source[c][i - start].
+    void sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept;
 
     void reset() noexcept;
     void flushDenormals() noexcept;
@@ -143,6 +154,8 @@ struct DetectorBank : BentBurst
     void setHitBand (double f) noexcept { BentBurst::setHitBand (f, 0.45f); }
 
     void render (float* const* channels, int numChannels, int i) noexcept;
+    void renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept;
+    void sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept;
 
     void reset() noexcept;
     void flushDenormals() noexcept;
@@ -160,6 +173,7 @@ struct SnapBurst : BandOnset, HitBurst
     void setNoiseBand (float f, float q) noexcept;  // at least 500 Hz, at most 0.4 fs
 
     void detect (const float* const* channels, int numChannels, int i) noexcept;
+    void detectFrom (float level, float key) noexcept;
 
     // With no level or no burst the noise does not advance, so it runs on where it stopped.
     void render (float* const* channels, int numChannels, int i) noexcept;

@@ -180,24 +180,78 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
 
         for (int k = start; k < end; ++k)
         {
-            const int e = k - start;
-            snareDuck.logKickHit (inputs, N, e, pos + k);
-
-            // The detectors hear each hit a lookahead before the main path does.
-            click.detect (earlies, N, e);
-            knockPath.detect (earlies, N, e);
-            snap.detect (earlies, N, e);
-
+            snareDuck.logKickHit (inputs, N, k - start, pos + k);
             snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
+        }
 
-            if (! body.disabled)
+        if (! body.disabled)
+            for (int k = start; k < end; ++k)
                 body.process (ch, N, k);
 
+        // Each layer's detector (hearing each hit a lookahead before the main path does) meets its
+        // own burst sample by sample; a layer hears the layers before it.
+        if (stereo)
+        {
+            float levels[chunk], keys[chunk], source[2][chunk];
+            const auto inputPeak = [&early] (int e) noexcept { return StereoPair::of (early[0][e], early[1][e]).peak(); };
+
+            click.levelsOf (earlies, N, end - start, levels, keys);
             if (s.clickOn)
+                click.sourcesOf (ch, start, end, source);
+            for (int k = start; k < end; ++k)
             {
-                click.render (ch, N, k);
-                knockPath.render (ch, N, k);
-                snap.render (ch, N, k);
+                const int e = k - start;
+                click.detectFrom (levels[e], keys[e], inputPeak (e));
+                if (s.clickOn)
+                {
+                    const float src[2] { source[0][e], source[1][e] };
+                    click.renderFrom (ch, N, k, src);
+                }
+            }
+
+            knockPath.levelsOf (earlies, N, end - start, levels, keys);
+            if (s.clickOn)
+                knockPath.sourcesOf (ch, start, end, source);
+            for (int k = start; k < end; ++k)
+            {
+                const int e = k - start;
+                knockPath.detectFrom (levels[e], keys[e], inputPeak (e));
+                if (s.clickOn)
+                {
+                    const float src[2] { source[0][e], source[1][e] };
+                    knockPath.renderFrom (ch, N, k, src);
+                }
+            }
+
+            snap.levelsOf (earlies, N, end - start, levels, keys);
+            for (int k = start; k < end; ++k)
+            {
+                snap.detectFrom (levels[k - start], keys[k - start]);
+                if (s.clickOn)
+                    snap.render (ch, N, k);
+            }
+        }
+        else
+        {
+            for (int k = start; k < end; ++k)
+            {
+                const int e = k - start;
+                click.detect (earlies, N, e);
+                if (s.clickOn)
+                    click.render (ch, N, k);
+            }
+            for (int k = start; k < end; ++k)
+            {
+                const int e = k - start;
+                knockPath.detect (earlies, N, e);
+                if (s.clickOn)
+                    knockPath.render (ch, N, k);
+            }
+            for (int k = start; k < end; ++k)
+            {
+                snap.detect (earlies, N, k - start);
+                if (s.clickOn)
+                    snap.render (ch, N, k);
             }
         }
     }
@@ -259,15 +313,26 @@ void KickProcessor::runRoomAndOutput (float* const* ch, int N, int n, const SubB
 
     if (N == 2 && (americaOn || s.eqOn))
     {
-        for (int k = 0; k < n; ++k)
+        const auto load = [ch] (int k) noexcept { return StereoPair::of (ch[0][k], ch[1][k]); };
+        const auto store = [ch] (int k, StereoPair p) noexcept
         {
-            StereoPair x = StereoPair::of (ch[0][k], ch[1][k]);
-            if (americaOn)
-                x = america.processPair (x);
-            if (s.eqOn)
-                x = channelPeak.processPair (channelShelf.processPair (x));
-            ch[0][k] = x.left();
-            ch[1][k] = x.right();
+            ch[0][k] = p.left();
+            ch[1][k] = p.right();
+        };
+
+        if (americaOn)
+        {
+            StereoBiquadRun band0 (america.band[0]), band1 (america.band[1]), band2 (america.band[2]);
+            for (int k = 0; k < n; ++k)
+                store (k, band2.processPair (band1.processPair (band0.processPair (load (k)))));
+            storeAll (band0, band1, band2);
+        }
+        if (s.eqOn)
+        {
+            StereoBiquadRun shelf (channelShelf), peak (channelPeak);
+            for (int k = 0; k < n; ++k)
+                store (k, peak.processPair (shelf.processPair (load (k))));
+            storeAll (shelf, peak);
         }
     }
     else
