@@ -124,6 +124,24 @@ float BentBurst::bend (int channel, float source) noexcept
     return dc.process (channel, u);
 }
 
+StereoPair BentBurst::bendPair (StereoPair source) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps (bias);
+    const __m128 offset = _mm_set1_ps (tanhOffset);
+    const StereoPair u = processOversampledPairLanes (oversampler[0], oversampler[1], source, [&] (StereoPair s) noexcept
+    {
+        return StereoPair { _mm_sub_ps (adaaTanhStepLanes (adaa, _mm_add_ps (s.v, b)), offset) };
+    });
+#else
+    const StereoPair u = processOversampledPair (oversampler[0], oversampler[1], source, [this] (int c, float s) noexcept
+    {
+        return adaaTanhStep (adaa[c], s + bias) - tanhOffset;
+    });
+#endif
+    return StereoPair::of (dc.process (0, u.left()), dc.process (1, u.right()));
+}
+
 //==============================================================================
 void ClickGenerator::prepare (double sampleRate, double hitFreq) noexcept
 {
@@ -184,6 +202,15 @@ void ClickGenerator::renderFrom (float* const* channels, int numChannels, int i,
         return;
 
     g /= levelBoost;
+    if (numChannels == 2)
+    {
+        const StereoPair d = bendPair (StereoPair::of (source[0], source[1]) * (drive * levelBoost));
+        const StereoPair y = airLowPass.processPair (tonePeak.processPair (toneHighPass.processPair (d))) * g;
+        channels[0][i] += y.left();
+        channels[1][i] += y.right();
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float d = bend (c, drive * levelBoost * source[c]);
@@ -248,6 +275,14 @@ void DetectorBank::renderFrom (float* const* channels, int numChannels, int i, c
         return;
 
     g /= levelBoost;
+    if (numChannels == 2)
+    {
+        const StereoPair y = bendPair (StereoPair::of (source[0], source[1]) * (drive * levelBoost)) * g;
+        channels[0][i] += y.left();
+        channels[1][i] += y.right();
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
         channels[c][i] += bend (c, drive * levelBoost * source[c]) * g;
 }

@@ -101,6 +101,8 @@ struct BentBurst : BandOnset, HitBurst
 
     // The curve for one channel's source sample, DC blocked.
     float bend (int channel, float source) noexcept;
+    // bend on both channels at once: the same bits as bend (0, left) and bend (1, right).
+    StereoPair bendPair (StereoPair source) noexcept;
 
     // From the owners' prepare: onset, oversamplers, burst and input-envelope times, the curve
     // bias. The owner clears the state afterwards.
