@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace kicktest;
 
@@ -242,4 +243,91 @@ TEST (ClickPaths, TheClickDetectorSwitchReadsANumberOrZero)
         EXPECT_EQ (knock.detector.coeffs.a1, BiquadCoefficients::bandPass (fs, c.band, 0.45f).a1);
     }
     unsetenv ("HALVO_CLICK_DET");
+}
+
+// The chain's stereo run form (levels and sources over a chunk, then detectFrom and renderFrom
+// per sample) gives the same bits as detect and render sample by sample, soft and hard hits on
+// two different channels included.
+TEST (ClickPaths, RunFormsMatchSampleBySampleProcessing)
+{
+    Track left (1.2), right (1.2);
+    left.add (0.05, kickHit (0.8f));
+    left.add (0.6, kickHit (0.02f, true, 0.12, 3));
+    right.add (0.051, kickHit (0.5f, true, 0.12, 5));
+    right.add (0.6, kickHit (0.04f, false));
+    const int n = left.size() - 37; // a partial chunk at the end
+
+    const auto layers = [] (auto& click, auto& knock)
+    {
+        click.prepare (fs, 90.0);
+        knock.prepare (fs, 90.0);
+        click.clickLevel = 1.0f;
+        knock.knockGain = 0.7f;
+    };
+
+    kick::ClickGenerator click[2];
+    kick::DetectorBank knock[2];
+    layers (click[0], knock[0]);
+    layers (click[1], knock[1]);
+
+    auto byA = left.x, byB = right.x, runA = left.x, runB = right.x;
+    for (int i = 0; i < n; ++i)
+    {
+        const float early[2] = { left.x[(size_t) i], right.x[(size_t) i] };
+        const float* e[2] = { &early[0], &early[1] };
+        float* ch[2] = { byA.data(), byB.data() };
+        click[0].detect (e, 2, 0);
+        click[0].render (ch, 2, i);
+        knock[0].detect (e, 2, 0);
+        knock[0].render (ch, 2, i);
+    }
+
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int end = std::min (n, start + chunk);
+        const float* e[2] = { left.x.data() + start, right.x.data() + start };
+        float* ch[2] = { runA.data(), runB.data() };
+        float levels[chunk], keys[chunk], source[2][chunk];
+
+        for (kick::BentBurst* layer : { (kick::BentBurst*) &click[1], (kick::BentBurst*) &knock[1] })
+        {
+            layer->levelsOf (e, 2, end - start, levels, keys);
+            if (layer == &click[1])
+                click[1].sourcesOf (ch, start, end, source);
+            else
+                knock[1].sourcesOf (ch, start, end, source);
+
+            for (int i = start; i < end; ++i)
+            {
+                const int k = i - start;
+                layer->detectFrom (levels[k], keys[k], std::max (std::abs (e[0][k]), std::abs (e[1][k])));
+                const float s[2] = { source[0][k], source[1][k] };
+                if (layer == &click[1])
+                    click[1].renderFrom (ch, 2, i, s);
+                else
+                    knock[1].renderFrom (ch, 2, i, s);
+            }
+        }
+    }
+
+    // The stereo curve against the per-channel one, driven into it as the click drives it.
+    kick::ClickGenerator one, pair;
+    one.prepare (fs, 90.0);
+    pair.prepare (fs, 90.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = 100.0f * left.x[(size_t) i], r = 100.0f * right.x[(size_t) i];
+        const StereoPair y = pair.bendPair (StereoPair::of (l, r));
+        const float expected[2] = { one.bend (0, l), one.bend (1, r) };
+        const float got[2] = { y.left(), y.right() };
+        ASSERT_EQ (0, std::memcmp (expected, got, sizeof (got))) << "sample " << i;
+    }
+
+    float added = 0.0f;   // the layers did add something
+    for (int i = 0; i < n; ++i)
+        added = std::max (added, std::abs (byA[(size_t) i] - left.x[(size_t) i]));
+    ASSERT_GT (added, 0.01f);
+    EXPECT_EQ (0, std::memcmp (byA.data(), runA.data(), sizeof (float) * (size_t) n));
+    EXPECT_EQ (0, std::memcmp (byB.data(), runB.data(), sizeof (float) * (size_t) n));
 }
