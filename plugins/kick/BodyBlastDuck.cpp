@@ -72,8 +72,34 @@ void BodyLayer::process (float* const* channels, int numChannels, int i) noexcep
     if (level <= 0.0f || samples.empty())
         return;
 
+    play (channels, numChannels, i, detector.peakOf (channels, numChannels, i));
+}
+
+void BodyLayer::processRun (float* const* channels, int start, int end) noexcept
+{
+    if (level <= 0.0f || samples.empty())
+        return;
+
+    // The layer adds to a sample only after its detector heard it.
+    constexpr int run = 64;
+    float levels[run];
+    for (int from = start; from < end; from += run)
+    {
+        const int to = std::min (end, from + run);
+        StereoBiquadRun band (detector);
+        for (int i = from; i < to; ++i)
+            levels[i - from] = band.processPair (StereoPair::of (channels[0][i], channels[1][i])).peak();
+        band.store();
+
+        for (int i = from; i < to; ++i)
+            play (channels, 2, i, levels[i - from]);
+    }
+}
+
+void BodyLayer::play (float* const* channels, int numChannels, int i, float detected) noexcept
+{
     // A new hit restarts the response, also while it still plays.
-    const float s = onset.process (detector.peakOf (channels, numChannels, i), -1.0f);
+    const float s = onset.process (detected, -1.0f);
     if (s > 0.0f)
     {
         hitStrength = hitSize (onset, s);
@@ -297,6 +323,37 @@ float SnareDuck::kickGuard (int64_t position) const noexcept
 
 void SnareDuck::process (float* const* channels, int numChannels, int i, int64_t position, float hubSample) noexcept
 {
+    // Each band lowered around its centre by the duck gain, in series; with no duck the bands
+    // still run and leave the signal as it is.
+    const float h = duckStep (position, hubSample);
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+    {
+        float y = channels[c][i];
+        for (auto& band : bands)
+            y = y + h * band.processSample (c, y);
+        channels[c][i] = y;
+    }
+}
+
+void SnareDuck::bandsRun (float* const* channels, int start, int end, const float* h) noexcept
+{
+    StereoBiquadRun b0 (bands[0]), b1 (bands[1]), b2 (bands[2]), b3 (bands[3]);
+    for (int i = start; i < end; ++i)
+    {
+        const float k = h[i - start];
+        StereoPair y = StereoPair::of (channels[0][i], channels[1][i]);
+        y = y + b0.processPair (y) * k;
+        y = y + b1.processPair (y) * k;
+        y = y + b2.processPair (y) * k;
+        y = y + b3.processPair (y) * k;
+        channels[0][i] = y.left();
+        channels[1][i] = y.right();
+    }
+    storeAll (b0, b1, b2, b3);
+}
+
+float SnareDuck::duckStep (int64_t position, float hubSample) noexcept
+{
     const float x = std::abs (hubSample);
     fastEnv = dynamics::follow (fastEnv, x, fastAttack, fastRelease);
     slowEnv = dynamics::follow (slowEnv, fastEnv, slowAttack, slowRelease);
@@ -316,16 +373,7 @@ void SnareDuck::process (float* const* channels, int numChannels, int i, int64_t
         }
     }
 
-    // Each band lowered around its centre by the duck gain, in series; with no duck the bands
-    // still run and leave the signal as it is.
-    const float h = g - 1.0f;
-    for (int c = 0; c < std::min (numChannels, 2); ++c)
-    {
-        float y = channels[c][i];
-        for (auto& band : bands)
-            y = y + h * band.processSample (c, y);
-        channels[c][i] = y;
-    }
+    return g - 1.0f;
 }
 
 void SnareDuck::flushDenormals() noexcept

@@ -37,6 +37,12 @@ struct BodyLayer
     void setTuneAndThump (float tuneHz, float thumpDb) noexcept;
 
     void process (float* const* channels, int numChannels, int i) noexcept;
+    // process on samples start..end - 1 of two channels in turn: the same bits.
+    void processRun (float* const* channels, int start, int end) noexcept;
+
+private:
+    // The layer on sample i, from its detector level.
+    void play (float* const* channels, int numChannels, int i, float detected) noexcept;
 };
 
 // Recognises blast playing (the last three intervals between kick hits all below 95 ms) and,
@@ -111,6 +117,11 @@ struct SnareDuck
     // position: the timeline position of the signal at this point of the chain; hubSample: the
     // hub's sample there, 0 when it was stale.
     void process (float* const* channels, int numChannels, int i, int64_t position, float hubSample) noexcept;
+
+    // process in two steps: the duck's envelopes on one sample, giving its band gain less one,
+    // then the bands on samples start..end - 1 of two channels with those in h[i - start].
+    float duckStep (int64_t position, float hubSample) noexcept;
+    void bandsRun (float* const* channels, int start, int end, const float* h) noexcept;
 
     void flushDenormals() noexcept;
 };

@@ -178,15 +178,31 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
             }
         }
 
-        for (int k = start; k < end; ++k)
+        if (stereo)
         {
-            snareDuck.logKickHit (inputs, N, k - start, pos + k);
-            snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
-        }
-
-        if (! body.disabled)
+            float duck[chunk];
             for (int k = start; k < end; ++k)
-                body.process (ch, N, k);
+            {
+                snareDuck.logKickHit (inputs, N, k - start, pos + k);
+                duck[k - start] = snareDuck.duckStep (pos + k - chainDelay, snareBlock[(size_t) k]);
+            }
+            snareDuck.bandsRun (ch, start, end, duck);
+
+            if (! body.disabled)
+                body.processRun (ch, start, end);
+        }
+        else
+        {
+            for (int k = start; k < end; ++k)
+            {
+                snareDuck.logKickHit (inputs, N, k - start, pos + k);
+                snareDuck.process (ch, N, k, pos + k - chainDelay, snareBlock[(size_t) k]);
+            }
+
+            if (! body.disabled)
+                for (int k = start; k < end; ++k)
+                    body.process (ch, N, k);
+        }
 
         // Each layer's detector (hearing each hit a lookahead before the main path does) meets its
         // own burst sample by sample; a layer hears the layers before it.

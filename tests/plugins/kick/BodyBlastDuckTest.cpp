@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace kicktest;
 
@@ -286,4 +287,52 @@ TEST (BodyLayer, OnlyHalvoBodyZeroSwitchesItOff)
         EXPECT_EQ (kick::bodyLayerSwitchedOff(), c.off) << (c.value != nullptr ? c.value : "unset");
     }
     unsetenv ("HALVO_BODY");
+}
+
+// The chain's stereo run forms of the snare duck and the body layer give the same bits as
+// process sample by sample, over chunks of 64 with a partial one at the end.
+TEST (KickLayers, RunFormsMatchSampleBySampleProcessing)
+{
+    Track left (0.8), right (0.8), hub (0.8);
+    left.add (0.1, kickHit (0.6f)).add (0.45, kickHit (0.3f, false));
+    right.add (0.101, kickHit (0.4f, true, 0.12, 4)).add (0.45, kickHit (0.5f, false, 0.05, 6));
+    hub.add (0.25, kickHit (0.5f, true, 0.02));
+    const int n = left.size() - 29;
+    const auto wav = bodyWav (18720);
+
+    kick::SnareDuck duck[2];
+    kick::BodyLayer body[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        duck[k].prepare (fs);
+        duck[k].depth = 12.0f;
+        body[k].load (wav.getData(), wav.getSize(), fs);
+        body[k].setTuneAndThump (70.0f, 9.0f);
+    }
+
+    auto byA = left.x, byB = right.x, runA = left.x, runB = right.x;
+    for (int i = 0; i < n; ++i)
+    {
+        float* ch[2] = { byA.data(), byB.data() };
+        duck[0].process (ch, 2, i, i, hub.x[(size_t) i]);
+        body[0].process (ch, 2, i);
+    }
+
+    for (int start = 0; start < n; start += 64)
+    {
+        const int end = std::min (n, start + 64);
+        float h[64];
+        for (int i = start; i < end; ++i)
+            h[i - start] = duck[1].duckStep (i, hub.x[(size_t) i]);
+        float* ch[2] = { runA.data(), runB.data() };
+        duck[1].bandsRun (ch, start, end, h);
+        body[1].processRun (ch, start, end);
+    }
+
+    float changed = 0.0f;   // the duck and the layer did something
+    for (int i = 0; i < n; ++i)
+        changed = std::max (changed, std::abs (byA[(size_t) i] - left.x[(size_t) i]));
+    ASSERT_GT (changed, 0.01f);
+    EXPECT_EQ (0, std::memcmp (byA.data(), runA.data(), sizeof (float) * (size_t) n));
+    EXPECT_EQ (0, std::memcmp (byB.data(), runB.data(), sizeof (float) * (size_t) n));
 }
