@@ -156,7 +156,13 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
         for (int i = 0; i < n; ++i)
             exciter.process (ch, P, i);
 
-    if (dynOn)
+    if (dynOn && stereo)
+    {
+        bodyComp.processPairs (ch, 0, n);
+        if (hiDynOn)
+            crackComp.processPairs (ch, 0, n);
+    }
+    else if (dynOn)
     {
         for (int i = 0; i < n; ++i)
             bodyComp.process (ch, P, i);

@@ -32,7 +32,40 @@ struct SwellCompressor : BandEnvelopes
         const int n = std::min (numChannels, 2);
         float b[2] { 0.0f, 0.0f };
         const float m = filterBand (band, channels, n, i, b);
+        ride (channels, n, i, b, m);
+    }
 
+    // process on samples start..end - 1 of two channels in turn, the same bits: the band filter,
+    // which hears each sample before its gain, runs over a run of samples at a time in registers.
+    void processPairs (float* const* channels, int start, int end) noexcept
+    {
+        constexpr int run = 64;
+        float bands[2][run], levels[run];
+        for (int from = start; from < end; from += run)
+        {
+            const int to = std::min (end, from + run);
+            StereoBiquadRun filter (band);
+            for (int i = from; i < to; ++i)
+            {
+                const StereoPair y = filter.processPair (StereoPair::of (channels[0][i], channels[1][i]));
+                bands[0][i - from] = y.left();
+                bands[1][i - from] = y.right();
+                levels[i - from] = y.peak();
+            }
+            filter.store();
+
+            for (int i = from; i < to; ++i)
+            {
+                const float b[2] { bands[0][i - from], bands[1][i - from] };
+                ride (channels, 2, i, b, levels[i - from]);
+            }
+        }
+    }
+
+private:
+    // The envelopes on the band's level m, then its gain on sample i.
+    void ride (float* const* channels, int n, int i, const float* b, float m) noexcept
+    {
         fastLevel = dynamics::follow (fastLevel, m, fastAttack, fastRelease);
         slowLevel = dynamics::follow (slowLevel, m, slowAttack, slowRelease);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -79,6 +80,39 @@ TEST (SwellCompressor, LiftsTheTailAndNotTheHit)
     const double tail = liftDb (0.15, 0.3);
     EXPECT_GT (tail, 5.5) << "the decay";
     EXPECT_LT (tail, 6.5);
+}
+
+// The stereo run form gives the same bits as process sample by sample: two different channels of
+// hits, over runs longer than its own chunk with a partial one at the end.
+TEST (SwellCompressor, RunFormMatchesSampleBySampleProcessing)
+{
+    SwellCompressor bySample, byRun;
+    setUp (bySample, 6.0f, 4.0f);
+    setUp (byRun, 6.0f, 4.0f);
+    const int spacing = samples (0.3);
+    std::vector<float> left ((size_t) (3 * spacing + 77), 0.0f), right (left.size(), 0.0f);
+    for (int h = 0; h < 3; ++h)
+    {
+        addHit (left, h * spacing, 200.0, 0.5f, 0.06, 0.02);
+        addHit (right, h * spacing + 11, 180.0, 0.3f + 0.2f * (float) h, 0.04);
+    }
+
+    auto a = left, b = right, runA = left, runB = right;
+    for (size_t n = 0; n < a.size(); ++n)
+    {
+        float* ch[] = { a.data(), b.data() };
+        bySample.process (ch, 2, (int) n);
+    }
+    float* ch[] = { runA.data(), runB.data() };
+    for (int start = 0; start < (int) a.size(); start += 512)
+        byRun.processPairs (ch, start, std::min ((int) a.size(), start + 512));
+
+    float lifted = 0.0f;
+    for (size_t n = 0; n < a.size(); ++n)
+        lifted = std::max (lifted, std::abs (a[n] - left[n]));
+    ASSERT_GT (lifted, 0.01f) << "the band was not lifted";
+    EXPECT_EQ (0, std::memcmp (a.data(), runA.data(), sizeof (float) * a.size()));
+    EXPECT_EQ (0, std::memcmp (b.data(), runB.data(), sizeof (float) * b.size()));
 }
 
 // Steady sines at the band centre; the left channel decides for both (the detector is linked).
