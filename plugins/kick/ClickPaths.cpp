@@ -124,21 +124,38 @@ float BentBurst::bend (int channel, float source) noexcept
     return dc.process (channel, u);
 }
 
+BentBurst::CurveRun::CurveRun (BentBurst& b) noexcept
+    : upA (b.oversampler[0].upA.coeffs, b.oversampler[0].upA.state, b.oversampler[1].upA.coeffs, b.oversampler[1].upA.state),
+      upB (b.oversampler[0].upB.coeffs, b.oversampler[0].upB.state, b.oversampler[1].upB.coeffs, b.oversampler[1].upB.state),
+      downA (b.oversampler[0].downA.coeffs, b.oversampler[0].downA.state, b.oversampler[1].downA.coeffs, b.oversampler[1].downA.state),
+      downB (b.oversampler[0].downB.coeffs, b.oversampler[0].downB.state, b.oversampler[1].downB.coeffs, b.oversampler[1].downB.state)
+{
+}
+
 StereoPair BentBurst::bendPair (StereoPair source) noexcept
 {
+    CurveRun run (*this);
+    const StereoPair y = bendPair (run, source);
+    run.store();
+    return y;
+}
+
+StereoPair BentBurst::bendPair (CurveRun& run, StereoPair source) noexcept
+{
+    // Oversampler2x::process on both channels, the curve on each lane.
+    const auto curve = [this] (StereoPair s) noexcept
+    {
 #if defined(__SSE2__)
-    const __m128 b = _mm_set1_ps (bias);
-    const __m128 offset = _mm_set1_ps (tanhOffset);
-    const StereoPair u = processOversampledPairLanes (oversampler[0], oversampler[1], source, [&] (StereoPair s) noexcept
-    {
-        return StereoPair { _mm_sub_ps (adaaTanhStepLanes (adaa, _mm_add_ps (s.v, b)), offset) };
-    });
+        return StereoPair { _mm_sub_ps (adaaTanhStepLanes (adaa, _mm_add_ps (s.v, _mm_set1_ps (bias))), _mm_set1_ps (tanhOffset)) };
 #else
-    const StereoPair u = processOversampledPair (oversampler[0], oversampler[1], source, [this] (int c, float s) noexcept
-    {
-        return adaaTanhStep (adaa[c], s + bias) - tanhOffset;
-    });
+        const float l = adaaTanhStep (adaa[0], s.left() + bias) - tanhOffset;
+        return StereoPair::of (l, adaaTanhStep (adaa[1], s.right() + bias) - tanhOffset);
 #endif
+    };
+    const StereoPair shapedA = curve (run.upB.processPair (run.upA.processPair (source * 2.0f)));
+    const StereoPair shapedB = curve (run.upB.processPair (run.upA.processPair (StereoPair::of (0.0f, 0.0f))));
+    run.downB.processPair (run.downA.processPair (shapedA));
+    const StereoPair u = run.downB.processPair (run.downA.processPair (shapedB));
     return StereoPair::of (dc.process (0, u.left()), dc.process (1, u.right()));
 }
 
@@ -218,6 +235,38 @@ void ClickGenerator::renderFrom (float* const* channels, int numChannels, int i,
     }
 }
 
+void ClickGenerator::runPairs (float* const* channels, int start, int end, const float* levels, const float* keys,
+                               const float* inputPeaks, bool render) noexcept
+{
+    float source[2][64];
+    if (render)
+        sourcesOf (channels, start, end, source);
+
+    CurveRun curve (*this);
+    StereoBiquadRun high (toneHighPass), peak (tonePeak), low (airLowPass);
+    for (int i = start; i < end; ++i)
+    {
+        const int k = i - start;
+        detectFrom (levels[k], keys[k], inputPeaks[k]);
+        if (! render)
+            continue;
+
+        // renderFrom's steps.
+        advanceBurst();
+        float g = burstEnvelope * hitStrength * clickLevel;
+        if (g < 1.0e-6f)
+            continue;
+
+        g /= levelBoost;
+        const StereoPair d = bendPair (curve, StereoPair::of (source[0][k], source[1][k]) * (drive * levelBoost));
+        const StereoPair y = low.processPair (peak.processPair (high.processPair (d))) * g;
+        channels[0][i] += y.left();
+        channels[1][i] += y.right();
+    }
+    curve.store();
+    storeAll (high, peak, low);
+}
+
 void ClickGenerator::reset() noexcept
 {
     for (auto* f : { &fromHighPass, &shelf, &toneHighPass, &tonePeak, &airLowPass, &detector, &keyHighPass })
@@ -285,6 +334,35 @@ void DetectorBank::renderFrom (float* const* channels, int numChannels, int i, c
 
     for (int c = 0; c < numChannels; ++c)
         channels[c][i] += bend (c, drive * levelBoost * source[c]) * g;
+}
+
+void DetectorBank::runPairs (float* const* channels, int start, int end, const float* levels, const float* keys,
+                             const float* inputPeaks, bool render) noexcept
+{
+    float source[2][64];
+    if (render)
+        sourcesOf (channels, start, end, source);
+
+    CurveRun curve (*this);
+    for (int i = start; i < end; ++i)
+    {
+        const int k = i - start;
+        detectFrom (levels[k], keys[k], inputPeaks[k]);
+        if (! render)
+            continue;
+
+        // renderFrom's steps.
+        advanceBurst();
+        float g = burstEnvelope * hitStrength * knockGain;
+        if (g < 1.0e-6f)
+            continue;
+
+        g /= levelBoost;
+        const StereoPair y = bendPair (curve, StereoPair::of (source[0][k], source[1][k]) * (drive * levelBoost)) * g;
+        channels[0][i] += y.left();
+        channels[1][i] += y.right();
+    }
+    curve.store();
 }
 
 void DetectorBank::reset() noexcept

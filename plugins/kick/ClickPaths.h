@@ -101,8 +101,18 @@ struct BentBurst : BandOnset, HitBurst
 
     // The curve for one channel's source sample, DC blocked.
     float bend (int channel, float source) noexcept;
+    // Both channels' oversampler sections held in registers over a run of samples.
+    struct CurveRun
+    {
+        BiquadPairRun upA, upB, downA, downB;
+
+        explicit CurveRun (BentBurst& b) noexcept;
+        void store() noexcept { storeAll (upA, upB, downA, downB); }
+    };
+
     // bend on both channels at once: the same bits as bend (0, left) and bend (1, right).
     StereoPair bendPair (StereoPair source) noexcept;
+    StereoPair bendPair (CurveRun& run, StereoPair source) noexcept;
 
     // From the owners' prepare: onset, oversamplers, burst and input-envelope times, the curve
     // bias. The owner clears the state afterwards.
@@ -135,6 +145,10 @@ struct ClickGenerator : BentBurst
     void render (float* const* channels, int numChannels, int i) noexcept;
     // render with the sample's source filters already run (sourcesOf).
     void renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept;
+    // detectFrom and (while render is set) render on samples start..end - 1 (at most 64) of two
+    // channels in turn, with their levels, keys and input peaks at [i - start]: the same bits.
+    void runPairs (float* const* channels, int start, int end, const float* levels, const float* keys,
+                   const float* inputPeaks, bool render) noexcept;
     // The source filters on samples start..end - 1 of two channels, into source[c][i - start].
     void sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept;
 
@@ -158,6 +172,8 @@ struct DetectorBank : BentBurst
     void render (float* const* channels, int numChannels, int i) noexcept;
     void renderFrom (float* const* channels, int numChannels, int i, const float (&source)[2]) noexcept;
     void sourcesOf (const float* const* channels, int start, int end, float (*source)[64]) noexcept;
+    void runPairs (float* const* channels, int start, int end, const float* levels, const float* keys,
+                   const float* inputPeaks, bool render) noexcept;
 
     void reset() noexcept;
     void flushDenormals() noexcept;

@@ -208,36 +208,14 @@ void KickProcessor::runMainChain (float* const* ch, int N, int n, int64_t pos, c
         // own burst sample by sample; a layer hears the layers before it.
         if (stereo)
         {
-            float levels[chunk], keys[chunk], source[2][chunk];
-            const auto inputPeak = [&early] (int e) noexcept { return StereoPair::of (early[0][e], early[1][e]).peak(); };
+            float levels[chunk], keys[chunk], inputPeaks[chunk];
+            for (int k = start; k < end; ++k)
+                inputPeaks[k - start] = StereoPair::of (early[0][k - start], early[1][k - start]).peak();
 
             click.levelsOf (earlies, N, end - start, levels, keys);
-            if (s.clickOn)
-                click.sourcesOf (ch, start, end, source);
-            for (int k = start; k < end; ++k)
-            {
-                const int e = k - start;
-                click.detectFrom (levels[e], keys[e], inputPeak (e));
-                if (s.clickOn)
-                {
-                    const float src[2] { source[0][e], source[1][e] };
-                    click.renderFrom (ch, N, k, src);
-                }
-            }
-
+            click.runPairs (ch, start, end, levels, keys, inputPeaks, s.clickOn);
             knockPath.levelsOf (earlies, N, end - start, levels, keys);
-            if (s.clickOn)
-                knockPath.sourcesOf (ch, start, end, source);
-            for (int k = start; k < end; ++k)
-            {
-                const int e = k - start;
-                knockPath.detectFrom (levels[e], keys[e], inputPeak (e));
-                if (s.clickOn)
-                {
-                    const float src[2] { source[0][e], source[1][e] };
-                    knockPath.renderFrom (ch, N, k, src);
-                }
-            }
+            knockPath.runPairs (ch, start, end, levels, keys, inputPeaks, s.clickOn);
 
             snap.levelsOf (earlies, N, end - start, levels, keys);
             for (int k = start; k < end; ++k)

@@ -245,9 +245,9 @@ TEST (ClickPaths, TheClickDetectorSwitchReadsANumberOrZero)
     unsetenv ("HALVO_CLICK_DET");
 }
 
-// The chain's stereo run form (levels and sources over a chunk, then detectFrom and renderFrom
-// per sample) gives the same bits as detect and render sample by sample, soft and hard hits on
-// two different channels included.
+// The chain's stereo run form (levels and sources over a chunk, then detection and rendering with
+// the filters in registers) gives the same bits as detect and render sample by sample, soft and
+// hard hits on two different channels included.
 TEST (ClickPaths, RunFormsMatchSampleBySampleProcessing)
 {
     Track left (1.2), right (1.2);
@@ -288,27 +288,14 @@ TEST (ClickPaths, RunFormsMatchSampleBySampleProcessing)
         const int end = std::min (n, start + chunk);
         const float* e[2] = { left.x.data() + start, right.x.data() + start };
         float* ch[2] = { runA.data(), runB.data() };
-        float levels[chunk], keys[chunk], source[2][chunk];
+        float levels[chunk], keys[chunk], peaks[chunk];
+        for (int k = 0; k < end - start; ++k)
+            peaks[k] = std::max (std::abs (e[0][k]), std::abs (e[1][k]));
 
-        for (kick::BentBurst* layer : { (kick::BentBurst*) &click[1], (kick::BentBurst*) &knock[1] })
-        {
-            layer->levelsOf (e, 2, end - start, levels, keys);
-            if (layer == &click[1])
-                click[1].sourcesOf (ch, start, end, source);
-            else
-                knock[1].sourcesOf (ch, start, end, source);
-
-            for (int i = start; i < end; ++i)
-            {
-                const int k = i - start;
-                layer->detectFrom (levels[k], keys[k], std::max (std::abs (e[0][k]), std::abs (e[1][k])));
-                const float s[2] = { source[0][k], source[1][k] };
-                if (layer == &click[1])
-                    click[1].renderFrom (ch, 2, i, s);
-                else
-                    knock[1].renderFrom (ch, 2, i, s);
-            }
-        }
+        click[1].levelsOf (e, 2, end - start, levels, keys);
+        click[1].runPairs (ch, start, end, levels, keys, peaks, true);
+        knock[1].levelsOf (e, 2, end - start, levels, keys);
+        knock[1].runPairs (ch, start, end, levels, keys, peaks, true);
     }
 
     // The stereo curve against the per-channel one, driven into it as the click drives it.
