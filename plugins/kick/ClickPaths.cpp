@@ -159,6 +159,30 @@ StereoPair BentBurst::bendPair (CurveRun& run, StereoPair source) noexcept
     return StereoPair::of (dc.process (0, u.left()), dc.process (1, u.right()));
 }
 
+template <typename Add>
+void BentBurst::runBursts (int start, int end, const float* levels, const float* keys, const float* inputPeaks,
+                           const float (*source)[64], float level, bool render, Add&& add) noexcept
+{
+    CurveRun curve (*this);
+    for (int i = start; i < end; ++i)
+    {
+        const int k = i - start;
+        detectFrom (levels[k], keys[k], inputPeaks[k]);
+        if (! render)
+            continue;
+
+        // The layers' renderFrom steps.
+        advanceBurst();
+        float g = burstEnvelope * hitStrength * level;
+        if (g < 1.0e-6f)
+            continue;
+
+        g /= levelBoost;
+        add (i, bendPair (curve, StereoPair::of (source[0][k], source[1][k]) * (drive * levelBoost)), g);
+    }
+    curve.store();
+}
+
 //==============================================================================
 void ClickGenerator::prepare (double sampleRate, double hitFreq) noexcept
 {
@@ -242,28 +266,13 @@ void ClickGenerator::runPairs (float* const* channels, int start, int end, const
     if (render)
         sourcesOf (channels, start, end, source);
 
-    CurveRun curve (*this);
     StereoBiquadRun high (toneHighPass), peak (tonePeak), low (airLowPass);
-    for (int i = start; i < end; ++i)
+    runBursts (start, end, levels, keys, inputPeaks, source, clickLevel, render, [&] (int i, StereoPair d, float g) noexcept
     {
-        const int k = i - start;
-        detectFrom (levels[k], keys[k], inputPeaks[k]);
-        if (! render)
-            continue;
-
-        // renderFrom's steps.
-        advanceBurst();
-        float g = burstEnvelope * hitStrength * clickLevel;
-        if (g < 1.0e-6f)
-            continue;
-
-        g /= levelBoost;
-        const StereoPair d = bendPair (curve, StereoPair::of (source[0][k], source[1][k]) * (drive * levelBoost));
         const StereoPair y = low.processPair (peak.processPair (high.processPair (d))) * g;
         channels[0][i] += y.left();
         channels[1][i] += y.right();
-    }
-    curve.store();
+    });
     storeAll (high, peak, low);
 }
 
@@ -343,26 +352,12 @@ void DetectorBank::runPairs (float* const* channels, int start, int end, const f
     if (render)
         sourcesOf (channels, start, end, source);
 
-    CurveRun curve (*this);
-    for (int i = start; i < end; ++i)
+    runBursts (start, end, levels, keys, inputPeaks, source, knockGain, render, [channels] (int i, StereoPair d, float g) noexcept
     {
-        const int k = i - start;
-        detectFrom (levels[k], keys[k], inputPeaks[k]);
-        if (! render)
-            continue;
-
-        // renderFrom's steps.
-        advanceBurst();
-        float g = burstEnvelope * hitStrength * knockGain;
-        if (g < 1.0e-6f)
-            continue;
-
-        g /= levelBoost;
-        const StereoPair y = bendPair (curve, StereoPair::of (source[0][k], source[1][k]) * (drive * levelBoost)) * g;
+        const StereoPair y = d * g;
         channels[0][i] += y.left();
         channels[1][i] += y.right();
-    }
-    curve.store();
+    });
 }
 
 void DetectorBank::reset() noexcept

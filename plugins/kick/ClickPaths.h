@@ -114,6 +114,13 @@ struct BentBurst : BandOnset, HitBurst
     StereoPair bendPair (StereoPair source) noexcept;
     StereoPair bendPair (CurveRun& run, StereoPair source) noexcept;
 
+    // detectFrom on samples start..end - 1 of two channels in turn and, while render is set, the
+    // burst at the given level with its curve on source[c][i - start]; add (i, bent, gain) mixes
+    // each sample's share in.
+    template <typename Add>
+    void runBursts (int start, int end, const float* levels, const float* keys, const float* inputPeaks,
+                    const float (*source)[64], float level, bool render, Add&& add) noexcept;
+
     // From the owners' prepare: onset, oversamplers, burst and input-envelope times, the curve
     // bias. The owner clears the state afterwards.
     void prepareBurst (double sampleRate, float burstAttackS, float burstDecayS, float curveBias) noexcept;
