@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,8 @@ struct WindowPair
 
     WindowPair (bool hit, int delay, float sign, uint32_t seed, bool silentHub = false)
     {
-        constexpr int margin = 64;
+        // The margin must cover the delay on both sides, or the own window reads outside the source.
+        const int margin = std::max (64, std::abs (delay));
         std::vector<float> source ((size_t) (N + 2 * margin));
         Noise noise { seed };
         const float start = 1500.0f + (float) (seed % 2000);
