@@ -385,6 +385,60 @@ struct TransientShaper
         }
     }
 
+    // process on samples start..end - 1 in turn, the same bits; in stereo the two banks stay in
+    // registers over the run.
+    void processRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+#if defined(__SSE2__)
+        if (linkChannels == 0 && std::clamp (numChannels, 0, 2) == 2 && start < end)
+        {
+            if (! (baseConstant == stepFor[0].constant))
+                stepFor[0] = StepFactors::of (baseConstant);
+            if (! (followerConstant == stepFor[1].constant))
+                stepFor[1] = StepFactors::of (followerConstant);
+            const __m128d fastInverse = _mm_set1_pd (stepFor[0].inverse), fastScale = _mm_set1_pd (stepFor[0].scale);
+            const __m128d slowInverse = _mm_set1_pd (stepFor[1].inverse), slowScale = _mm_set1_pd (stepFor[1].scale);
+
+            const auto shape = [&] (__m128d& fastEnv, __m128d& slowEnv, int i) noexcept
+            {
+                const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
+                const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+                fastEnv = _mm_mul_pd (_mm_add_pd (fastEnv, _mm_mul_pd (v, fastInverse)), fastScale);
+                slowEnv = _mm_mul_pd (_mm_add_pd (slowEnv, _mm_mul_pd (v, slowInverse)), slowScale);
+                const __m128d positive = _mm_cmpgt_pd (slowEnv, _mm_setzero_pd());
+                const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fastEnv, slowEnv)),
+                                             _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
+                const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
+                channels[0][i] = y.left();
+                channels[1][i] = y.right();
+            };
+
+            // The bank the next sample takes, and the one after.
+            Bank& first = phase == 1 ? bankA : bankB;
+            Bank& second = phase == 1 ? bankB : bankA;
+            __m128d fast0 = _mm_loadu_pd (first.fastEnv), slow0 = _mm_loadu_pd (first.slowEnv);
+            __m128d fast1 = _mm_loadu_pd (second.fastEnv), slow1 = _mm_loadu_pd (second.slowEnv);
+            int i = start;
+            for (; i + 1 < end; i += 2)
+            {
+                shape (fast0, slow0, i);
+                shape (fast1, slow1, i + 1);
+            }
+            if (i < end)
+                shape (fast0, slow0, i);
+            _mm_storeu_pd (first.fastEnv, fast0);
+            _mm_storeu_pd (first.slowEnv, slow0);
+            _mm_storeu_pd (second.fastEnv, fast1);
+            _mm_storeu_pd (second.slowEnv, slow1);
+            if (((end - start) & 1) != 0)
+                phase = phase == 1 ? 0 : 1;
+            return;
+        }
+#endif
+        for (int i = start; i < end; ++i)
+            process (channels, numChannels, i);
+    }
+
 private:
     struct StepFactors
     {

@@ -203,25 +203,31 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 for (int c = 0; c < N; ++c)
                     pre = std::max (pre, std::abs (ch[c][i]));
                 peaks[i - start] = pre;
-                hitStage.attackShaper.process (ch, N, i);
             }
+            hitStage.attackShaper.processRun (ch, N, start, end);
 
             if (stereo)
             {
+                // The split's high part waits in the channels while its low part is shaped.
+                float low[2][chunk];
+                float* lowRun[2] = { low[0], low[1] };
                 StereoBiquadRun splitter (transientSplit);
                 for (int i = start; i < end; ++i)
                 {
                     const StereoPair x = load (i);
                     const StereoPair split = splitter.processPair (x);
-                    const StereoPair hi = x - split;
-                    float lo[2] { split.left(), split.right() };
-                    float* lp[2] = { &lo[0], &lo[1] };
-                    hitStage.sustainShaper.process (lp, N, 0);
-
-                    const StereoPair y = hi + StereoPair::of (lo[0], lo[1]);
-                    store (i, y * hitStage.keep (peaks[i - start], y.peak()));
+                    store (i, x - split);
+                    low[0][i - start] = split.left();
+                    low[1][i - start] = split.right();
                 }
                 splitter.store();
+                hitStage.sustainShaper.processRun (lowRun, N, 0, end - start);
+
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = load (i) + StereoPair::of (low[0][i - start], low[1][i - start]);
+                    store (i, y * hitStage.keep (peaks[i - start], y.peak()));
+                }
             }
             else
             {
@@ -398,10 +404,8 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             for (int i = start; i < end; ++i)
                 store (i, load (i) * channelEqKeeper.step (peaks[i - start], levels[i - start]));
 
-            for (int i = start; i < end; ++i)
-                channelStage.attackShaper.process (ch, N, i);
-            for (int i = start; i < end; ++i)
-                channelStage.sustainShaper.process (ch, N, i);
+            channelStage.attackShaper.processRun (ch, N, start, end);
+            channelStage.sustainShaper.processRun (ch, N, start, end);
 
             {
                 auto& b = channelEq.bankB;

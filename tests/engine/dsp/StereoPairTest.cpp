@@ -405,4 +405,14 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
         // Switched off for a while (which clears it) and back on at another amount.
         e.amount = position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.5f : 3.1f;
     });
+
+    // Runs of odd lengths swap the order of the two banks; the shape (and so the steps) moves between runs.
+    expectRunsMatchSamples (a, b, []
+    {
+        auto t = std::make_unique<TransientShaper>();
+        t->prepare (fs, 22.7);
+        return t;
+    }, [] (TransientShaper& t, float* const* ch, int start, int end) { t.processRun (ch, 2, start, end); },
+    [] (TransientShaper& t, float* const* ch, int i) { t.process (ch, 2, i); },
+    [] (TransientShaper& t, int position) { t.setShape (position > 15000 ? -0.6 : 0.8); });
 }
