@@ -108,21 +108,62 @@ struct ExpanderGate
     // key: non-negative linear level of the detector signal at this sample.
     void process (float* const* channels, int numChannels, int i, float key) noexcept
     {
-        fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
-        slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
+        const float g = advance (*this, fastEnv, slowEnv, gainDb, holdCount, key);
+        // Published with plain relaxed stores: readers want only the latest value, and a locked
+        // exchange would fence the audio thread on every sample.
+        meter.store (gainDb, std::memory_order_relaxed);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
+    }
+
+    // process on samples start..end - 1 in turn, keys[k] the key of sample start + k; the same
+    // bits, with the envelopes in registers and the meter published once, after the last.
+    void processRun (float* const* channels, int numChannels, int start, int end, const float* keys) noexcept
+    {
+        if (start >= end)
+            return;
+
+        float fast = fastEnv, slow = slowEnv, db = gainDb;
+        int32_t hold = holdCount;
+        constexpr int piece = 64;
+        float gains[piece];
+        for (int from = start; from < end; from += piece)
+        {
+            const int to = std::min (end, from + piece);
+            for (int i = from; i < to; ++i)
+                gains[i - from] = advance (*this, fast, slow, db, hold, keys[i - start]);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = from; i < to; ++i)
+                    channels[c][i] *= gains[i - from];
+        }
+        fastEnv = fast;
+        slowEnv = slow;
+        gainDb = db;
+        holdCount = hold;
+        meter.store (gainDb, std::memory_order_relaxed);
+    }
+
+private:
+    // One sample of the envelopes and the gain, on state the caller holds; returns the linear gain.
+    static float advance (const ExpanderGate& gate, float& fastEnv, float& slowEnv, float& gainDb, int32_t& holdCount,
+                          float key) noexcept
+    {
+        fastEnv = dynamics::follow (fastEnv, key, gate.fastAttack, gate.fastRelease);
+        slowEnv = dynamics::follow (slowEnv, key, gate.slowAttack, gate.slowRelease);
         const auto [fastDb, slowDb] = fastmath::gainToDbPair (fastEnv, -100.0f, slowEnv, -100.0f);
 
         float target = 0.0f;
-        if (threshold <= 0.0f)
+        if (gate.threshold <= 0.0f)
         {
-            target = -range;
+            target = -gate.range;
         }
         else
         {
             const float m = std::max (slowDb, fastDb);
-            const float over = fastDb - (m - threshold);
+            const float over = fastDb - (m - gate.threshold);
             if (over < 0.0f && m >= -70.0f)
-                target = std::max (over * (ratio - 1.0f), -range);
+                target = std::max (over * (gate.ratio - 1.0f), -gate.range);
         }
 
         if (target < -0.01f)
@@ -135,17 +176,11 @@ struct ExpanderGate
         }
         else
         {
-            holdCount = holdLength;
+            holdCount = gate.holdLength;
         }
 
-        gainDb = (gainDb - target) * (target > gainDb ? openCoeff : closeCoeff) + target;
-        // Published with plain relaxed stores: readers want only the latest value, and a locked
-        // exchange would fence the audio thread on every sample.
-        meter.store (gainDb, std::memory_order_relaxed);
-
-        const float g = fastmath::dbToGain (gainDb);
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] *= g;
+        gainDb = (gainDb - target) * (target > gainDb ? gate.openCoeff : gate.closeCoeff) + target;
+        return fastmath::dbToGain (gainDb);
     }
 };
 
@@ -265,16 +300,61 @@ struct PeakCompressor
         for (int c = 0; c < numChannels; ++c)
             p = std::max (p, std::abs (channels[c][i]));
 
-        env = dynamics::follow (env, p, attack, release);
-        slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
-        const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
-
-        const float gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, amount, ratio);
+        float gr = 0.0f;
+        const float g = advance (*this, env, slowEnv, gr, p);
         gainReduction.store (gr, std::memory_order_relaxed);
 
-        const float g = fastmath::dbToGain (amount - gr);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
+    }
+
+    // The gains process would apply to samples start..end - 1 (at most 64 of them), gains[k] for
+    // sample start + k, the envelopes moving as process moves them; the reduction is published
+    // once, for the last. False, and nothing written, while the amount is off.
+    bool gainRun (const float* const* channels, int numChannels, int start, int end, float* gains) noexcept
+    {
+        if (amount <= 0.0f || start >= end)
+            return false;
+
+        float e = env, slow = slowEnv, gr = 0.0f;
+        for (int i = start; i < end; ++i)
+        {
+            float p = 0.0f;
+            for (int c = 0; c < numChannels; ++c)
+                p = std::max (p, std::abs (channels[c][i]));
+            gains[i - start] = advance (*this, e, slow, gr, p);
+        }
+        env = e;
+        slowEnv = slow;
+        gainReduction.store (gr, std::memory_order_relaxed);
+        return true;
+    }
+
+    // process on samples start..end - 1 in turn; the same bits.
+    void processRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+        float gains[64];
+        for (int from = start; from < end; from += 64)
+        {
+            const int to = std::min (end, from + 64);
+            if (gainRun (channels, numChannels, from, to, gains))
+                for (int c = 0; c < numChannels; ++c)
+                    for (int i = from; i < to; ++i)
+                        channels[c][i] *= gains[i - from];
+        }
+    }
+
+private:
+    // One sample of the envelopes from the detector level p, on state the caller holds; returns
+    // the linear gain and leaves the reduction in dB in gr.
+    static float advance (const PeakCompressor& k, float& env, float& slowEnv, float& gr, float p) noexcept
+    {
+        env = dynamics::follow (env, p, k.attack, k.release);
+        slowEnv = dynamics::follow (slowEnv, env, k.slowAttack, k.slowRelease);
+        const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
+
+        gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, k.amount, k.ratio);
+        return fastmath::dbToGain (k.amount - gr);
     }
 };
 
@@ -293,6 +373,24 @@ inline void addSlam (PeakCompressor& slam, float* const* channels, int numChanne
     slam.process (copies, numChannels, 0);
     for (int c = 0; c < numChannels; ++c)
         channels[c][i] += s[c] * amount * 0.7f;
+}
+
+// addSlam on samples start..end - 1 in turn; the same bits.
+inline void addSlamRun (PeakCompressor& slam, float* const* channels, int numChannels, int start, int end, float amount) noexcept
+{
+    numChannels = std::min (numChannels, 2);
+    if (numChannels <= 0)
+        return;
+
+    float gains[64];
+    for (int from = start; from < end; from += 64)
+    {
+        const int to = std::min (end, from + 64);
+        const bool crushed = slam.gainRun (channels, numChannels, from, to, gains);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = from; i < to; ++i)
+                channels[c][i] += (crushed ? channels[c][i] * gains[i - from] : channels[c][i]) * amount * 0.7f;
+    }
 }
 
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time

@@ -103,8 +103,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         }
 
         if (gateOn)
-            for (int i = start; i < end; ++i)
-                gate.process (ch, N, i, peaks[i - start]);
+            gate.processRun (ch, N, start, end, peaks);
 
         bleedDucker.processRun (ch, N, start, end);
 
@@ -188,12 +187,10 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 attackClick.process (ch, N, i);
 
         if (dynOn)
-            for (int i = start; i < end; ++i)
-                comp.process (ch, N, i);
+            comp.processRun (ch, N, start, end);
 
         if (slamAmount > 0.0f)
-            for (int i = start; i < end; ++i)
-                addSlam (slamComp, ch, N, i, slamAmount);
+            addSlamRun (slamComp, ch, N, start, end, slamAmount);
 
         if (transOn)
         {

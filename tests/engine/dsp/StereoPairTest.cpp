@@ -415,4 +415,37 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
     }, [] (TransientShaper& t, float* const* ch, int start, int end) { t.processRun (ch, 2, start, end); },
     [] (TransientShaper& t, float* const* ch, int i) { t.process (ch, 2, i); },
     [] (TransientShaper& t, int position) { t.setShape (position > 15000 ? -0.6 : 0.8); });
+
+    // The gate with its hold and a tail that moves between runs, keyed from its own input.
+    std::vector<float> keys (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        keys[i] = std::max (std::abs (a[i]), std::abs (b[i]));
+    expectRunsMatchSamples (a, b, []
+    {
+        auto g = std::make_unique<ExpanderGate>();
+        g->prepare (fs, 0.0002, 0.008, 0.0005, 120.0, 0.0005, 0.140, 0.04);
+        g->holdLength = 300;
+        return g;
+    }, [&keys] (ExpanderGate& g, float* const* ch, int start, int end) { g.processRun (ch, 2, start, end, keys.data() + start); },
+    [&keys] (ExpanderGate& g, float* const* ch, int i) { g.process (ch, 2, i, keys[(size_t) i]); },
+    [] (ExpanderGate& g, int position)
+    {
+        g.closeCoeff = position > 18000 ? 0.999f : 0.99f;
+        g.threshold = position > 24000 ? 0.0f : 26.0f;
+    });
+
+    // The compressor and the slam on it, each switched off for a while.
+    const auto compressor = []
+    {
+        auto c = std::make_unique<PeakCompressor>();
+        c->prepare (fs, 0.010, 0.120, 0.005, 2.0);
+        return c;
+    };
+    const auto compAmount = [] (PeakCompressor& c, int position) { c.amount = position > 12000 && position < 16000 ? 0.0f : 8.0f; };
+    expectRunsMatchSamples (a, b, compressor,
+                            [] (PeakCompressor& c, float* const* ch, int start, int end) { c.processRun (ch, 2, start, end); },
+                            [] (PeakCompressor& c, float* const* ch, int i) { c.process (ch, 2, i); }, compAmount);
+    expectRunsMatchSamples (a, b, compressor,
+                            [] (PeakCompressor& c, float* const* ch, int start, int end) { addSlamRun (c, ch, 2, start, end, 0.45f); },
+                            [] (PeakCompressor& c, float* const* ch, int i) { addSlam (c, ch, 2, i, 0.45f); }, compAmount);
 }
