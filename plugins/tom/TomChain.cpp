@@ -52,6 +52,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     float peaks[chunk];   // per-sample levels a later stage of the same chunk reads
     float levels[chunk];
     float gains[chunk];
+    float makeUp[chunk];  // the level keepers' gains
 
     //==========================================================================
     // First pass: from the microphone to the end of the Hit section.
@@ -116,15 +117,15 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 {
                     const StereoPair y = bell.processPair (load (i));
                     peaks[i - start] = y.peak();
-                    store (i, shelf.processPair (trough2.processPair (trough1.processPair (y))));
+                    const StereoPair z = shelf.processPair (trough2.processPair (trough1.processPair (y)));
+                    store (i, z);
+                    levels[i - start] = z.peak();
                 }
                 storeAll (bell, trough1, trough2, shelf);
 
+                nevadaKeeper.stepRun (peaks, levels, makeUp, end - start);
                 for (int i = start; i < end; ++i)
-                {
-                    const StereoPair y = load (i);
-                    store (i, y * nevadaKeeper.step (peaks[i - start], y.peak()));
-                }
+                    store (i, load (i) * makeUp[i - start]);
             }
             else
             {
@@ -223,8 +224,12 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 for (int i = start; i < end; ++i)
                 {
                     const StereoPair y = load (i) + StereoPair::of (low[0][i - start], low[1][i - start]);
-                    store (i, y * hitStage.keep (peaks[i - start], y.peak()));
+                    store (i, y);
+                    levels[i - start] = y.peak();
                 }
+                hitStage.keepRun (peaks, levels, makeUp, end - start);
+                for (int i = start; i < end; ++i)
+                    store (i, load (i) * makeUp[i - start]);
             }
             else
             {
@@ -398,8 +403,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 }
                 storeAll (a0, a1, a2, a3);
             }
+            channelEqKeeper.stepRun (peaks, levels, makeUp, end - start);
             for (int i = start; i < end; ++i)
-                store (i, load (i) * channelEqKeeper.step (peaks[i - start], levels[i - start]));
+                store (i, load (i) * makeUp[i - start]);
 
             channelStage.attackShaper.processRun (ch, N, start, end);
             channelStage.sustainShaper.processRun (ch, N, start, end);
@@ -415,14 +421,19 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 }
                 storeAll (b0, b1, b2, b3);
             }
-            for (int i = start; i < end; ++i)
-                store (i, StereoPair::of (channelDc.process (0, ch[0][i]), channelDc.process (1, ch[1][i])));
-
-            for (int i = start; i < end; ++i)
             {
-                const StereoPair y = load (i);
-                store (i, y * channelTailKeeper.step (peaks[i - start], y.peak()));
+                DcBlocker dc = channelDc;
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = StereoPair::of (dc.process (0, ch[0][i]), dc.process (1, ch[1][i]));
+                    store (i, y);
+                    levels[i - start] = y.peak();
+                }
+                channelDc = dc;
             }
+            channelTailKeeper.stepRun (peaks, levels, makeUp, end - start);
+            for (int i = start; i < end; ++i)
+                store (i, load (i) * makeUp[i - start]);
         }
         else if (channelOn)
         {

@@ -5,6 +5,7 @@
 #include "engine/dsp/Equalisers.h"
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Saturation.h"
+#include "engine/dsp/TransientStage.h"
 
 #include <gtest/gtest.h>
 
@@ -448,4 +449,41 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
     expectRunsMatchSamples (a, b, compressor,
                             [] (PeakCompressor& c, float* const* ch, int start, int end) { addSlamRun (c, ch, 2, start, end, 0.45f); },
                             [] (PeakCompressor& c, float* const* ch, int i) { addSlam (c, ch, 2, i, 0.45f); }, compAmount);
+}
+
+TEST (StereoPair, KeeperRunsMatchStepByStep)
+{
+    const auto a = hits (30000, 21);
+    const auto b = hits (30000, 22);
+    std::vector<float> pre (a.size()), post (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        pre[i] = std::abs (a[i]);
+        post[i] = std::abs (b[i]) * 3.0f;
+    }
+
+    LevelKeeper keeperRuns, keeperSteps;
+    for (auto* k : { &keeperRuns, &keeperSteps })
+    {
+        k->prepare (fs);
+        k->minGain = 0.25f;
+    }
+    TransientStage stageRuns, stageSteps;
+    stageRuns.prepare (fs);
+    stageSteps.prepare (fs);
+
+    std::vector<float> runGains (a.size()), stepGains (a.size()), runKeeps (a.size()), stepKeeps (a.size());
+    for (int start = 0, length = 1, n = (int) a.size(); start < n; start += length, length = length % 151 + 7)
+    {
+        const int count = std::min (n - start, length);
+        keeperRuns.stepRun (pre.data() + start, post.data() + start, runGains.data() + start, count);
+        stageRuns.keepRun (pre.data() + start, post.data() + start, runKeeps.data() + start, count);
+        for (int i = start; i < start + count; ++i)
+        {
+            stepGains[(size_t) i] = keeperSteps.step (pre[(size_t) i], post[(size_t) i]);
+            stepKeeps[(size_t) i] = stageSteps.keep (pre[(size_t) i], post[(size_t) i]);
+        }
+    }
+    EXPECT_TRUE (sameBits (runGains, stepGains));
+    EXPECT_TRUE (sameBits (runKeeps, stepKeeps));
 }
