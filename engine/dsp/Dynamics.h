@@ -316,16 +316,23 @@ struct PeakCompressor
         if (amount <= 0.0f || start >= end)
             return false;
 
+        // The envelopes first, a short chain from sample to sample, then the gains, which do not
+        // depend on one another and so overlap.
+        float envs[64], slows[64];
         float e = env, slow = slowEnv, gr = 0.0f;
         for (int i = start; i < end; ++i)
         {
             float p = 0.0f;
             for (int c = 0; c < numChannels; ++c)
                 p = std::max (p, std::abs (channels[c][i]));
-            gains[i - start] = advance (*this, e, slow, gr, p);
+            follow (*this, e, slow, p);
+            envs[i - start] = e;
+            slows[i - start] = slow;
         }
         env = e;
         slowEnv = slow;
+        for (int k = 0; k < end - start; ++k)
+            gains[k] = gainFor (*this, envs[k], slows[k], gr);
         gainReduction.store (gr, std::memory_order_relaxed);
         return true;
     }
@@ -349,8 +356,18 @@ private:
     // the linear gain and leaves the reduction in dB in gr.
     static float advance (const PeakCompressor& k, float& env, float& slowEnv, float& gr, float p) noexcept
     {
+        follow (k, env, slowEnv, p);
+        return gainFor (k, env, slowEnv, gr);
+    }
+
+    static void follow (const PeakCompressor& k, float& env, float& slowEnv, float p) noexcept
+    {
         env = dynamics::follow (env, p, k.attack, k.release);
         slowEnv = dynamics::follow (slowEnv, env, k.slowAttack, k.slowRelease);
+    }
+
+    static float gainFor (const PeakCompressor& k, float env, float slowEnv, float& gr) noexcept
+    {
         const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
 
         gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, k.amount, k.ratio);
