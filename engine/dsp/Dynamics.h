@@ -131,8 +131,19 @@ struct ExpanderGate
         for (int from = start; from < end; from += piece)
         {
             const int to = std::min (end, from + piece);
+            // The envelopes, then the targets (which do not depend on one another and so overlap),
+            // then the hold and the gain.
+            float fasts[piece], slows[piece];
             for (int i = from; i < to; ++i)
-                gains[i - from] = advance (*this, fast, slow, db, hold, keys[i - start]);
+            {
+                follow (*this, fast, slow, keys[i - start]);
+                fasts[i - from] = fast;
+                slows[i - from] = slow;
+            }
+            for (int k = 0; k < to - from; ++k)
+                gains[k] = targetFor (*this, fasts[k], slows[k]);
+            for (int k = 0; k < to - from; ++k)
+                gains[k] = glide (*this, db, hold, gains[k]);
             for (int c = 0; c < numChannels; ++c)
                 for (int i = from; i < to; ++i)
                     channels[c][i] *= gains[i - from];
@@ -149,8 +160,19 @@ private:
     static float advance (const ExpanderGate& gate, float& fastEnv, float& slowEnv, float& gainDb, int32_t& holdCount,
                           float key) noexcept
     {
+        follow (gate, fastEnv, slowEnv, key);
+        return glide (gate, gainDb, holdCount, targetFor (gate, fastEnv, slowEnv));
+    }
+
+    static void follow (const ExpanderGate& gate, float& fastEnv, float& slowEnv, float key) noexcept
+    {
         fastEnv = dynamics::follow (fastEnv, key, gate.fastAttack, gate.fastRelease);
         slowEnv = dynamics::follow (slowEnv, key, gate.slowAttack, gate.slowRelease);
+    }
+
+    // The attenuation in dB the envelopes ask for, before the hold.
+    static float targetFor (const ExpanderGate& gate, float fastEnv, float slowEnv) noexcept
+    {
         const auto [fastDb, slowDb] = fastmath::gainToDbPair (fastEnv, -100.0f, slowEnv, -100.0f);
 
         float target = 0.0f;
@@ -165,7 +187,12 @@ private:
             if (over < 0.0f && m >= -70.0f)
                 target = std::max (over * (gate.ratio - 1.0f), -gate.range);
         }
+        return target;
+    }
 
+    // The hold and the gain's glide towards target; returns the linear gain.
+    static float glide (const ExpanderGate& gate, float& gainDb, int32_t& holdCount, float target) noexcept
+    {
         if (target < -0.01f)
         {
             if (holdCount > 0)
