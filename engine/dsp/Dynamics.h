@@ -665,9 +665,10 @@ struct LookaheadLimiter
             return;
         }
 
-        for (int i = start; i < end; ++i)
-            if (! limit (channels, numChannels, i))
-                return;
+        if (! limitRun (channels, numChannels, start, end))
+            for (int i = start; i < end; ++i)
+                if (! limit (channels, numChannels, i))
+                    return;
 
         meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
     }
@@ -687,6 +688,104 @@ struct LookaheadLimiter
     }
 
 private:
+    // limit on samples start..end - 1 in turn, the same bits, with the delays, the queue and the
+    // gain held in registers: the delays and targets first, then the gains, then the outputs.
+    // False, and nothing done, unless every channel and the queue are prepared.
+    bool limitRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+        if (queue.empty())
+            return false;
+        for (int c = 0; c < n; ++c)
+            if (delay[c].samples.empty())
+                return false;
+
+        constexpr int piece = 64;
+        float outs[2][piece];
+        float gains[piece];
+        QueueEntry* const entries = queue.data();
+        const int32_t capacity = (int32_t) queue.size();
+        int32_t head = queueHead, size = queueSize, window = windowIndex;
+        float g = gain, least = minimum;
+        const float top = ceiling, falling = attack, rising = release;
+        const int32_t span = windowLength;
+
+        for (int from = start; from < end; from += piece)
+        {
+            const int to = std::min (end, from + piece);
+            const int count = to - from;
+
+            for (int k = 0; k < count; ++k)
+                gains[k] = 0.0f; // the peaks, to begin with
+            for (int c = 0; c < n; ++c)
+            {
+                auto& d = delay[c];
+                float* const samples = d.samples.data();
+                const int32_t length = (int32_t) d.samples.size();
+                const int32_t lag = d.delaySamples;
+                int32_t w = d.writeIndex;
+                for (int k = 0; k < count; ++k)
+                {
+                    const float x = channels[c][from + k];
+                    samples[w] = x;
+                    gains[k] = std::max (gains[k], std::abs (x));
+                    int32_t r = w - lag;
+                    if (r < 0)
+                        r += length;
+                    outs[c][k] = samples[r];
+                    if (++w >= length)
+                        w = 0;
+                }
+                d.writeIndex = w;
+            }
+
+            for (int k = 0; k < count; ++k)
+            {
+                const float peak = gains[k];
+                const float target = peak > top ? top / peak : 1.0f;
+
+                if (size > 0 && entries[head].position == window)
+                {
+                    if (++head >= capacity)
+                        head = 0;
+                    --size;
+                }
+                while (size > 0)
+                {
+                    int32_t back = head + size - 1;
+                    if (back >= capacity)
+                        back -= capacity;
+                    if (entries[back].value < target)
+                        break;
+                    --size;
+                }
+                int32_t slot = head + size;
+                if (slot >= capacity)
+                    slot -= capacity;
+                entries[slot] = { target, window };
+                ++size;
+                least = entries[head].value;
+                if (++window >= span)
+                    window = 0;
+
+                g = (g - least) * (g > least ? falling : rising) + least;
+                gains[k] = g;
+            }
+
+            for (int c = 0; c < n; ++c)
+                for (int k = 0; k < count; ++k)
+                    channels[c][from + k] = std::clamp (outs[c][k] * gains[k], -top, top);
+        }
+
+        queueHead = head;
+        queueSize = size;
+        windowIndex = window;
+        minimum = least;
+        minIndex = queue[(size_t) head].position;
+        gain = g;
+        return true;
+    }
+
     // One sample through the delay and the gain; false while unprepared.
     bool limit (float* const* channels, int numChannels, int i) noexcept
     {

@@ -449,6 +449,27 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
     expectRunsMatchSamples (a, b, compressor,
                             [] (PeakCompressor& c, float* const* ch, int start, int end) { addSlamRun (c, ch, 2, start, end, 0.45f); },
                             [] (PeakCompressor& c, float* const* ch, int i) { addSlam (c, ch, 2, i, 0.45f); }, compAmount);
+
+    // The limiter over a ceiling that moves between runs, and switched off for a while.
+    bool limiterOn = true;
+    expectRunsMatchSamples (a, b, []
+    {
+        auto l = std::make_unique<LookaheadLimiter>();
+        l->prepare (fs, 0.0015, 0.0005, 0.05);
+        return l;
+    }, [&limiterOn] (LookaheadLimiter& l, float* const* ch, int start, int end) { l.processBlock (ch, 2, start, end, limiterOn); },
+    [&limiterOn] (LookaheadLimiter& l, float* const* ch, int i)
+    {
+        if (limiterOn)
+            l.process (ch, 2, i);
+        else
+            l.processAtRest (ch, 2, i);
+    },
+    [&limiterOn] (LookaheadLimiter& l, int position)
+    {
+        limiterOn = position < 10000 || position > 14000;
+        l.ceiling = position > 20000 ? 0.1f : 0.35f;
+    });
 }
 
 TEST (StereoPair, KeeperRunsMatchStepByStep)
