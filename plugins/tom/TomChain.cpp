@@ -64,10 +64,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         {
             for (int i = start; i < end; ++i)
                 for (int c = 0; c < 2; ++c)
-                {
                     ch[c][i] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-                    dryOut[c][i] = dryDelay[c].push (ch[c][i]);
-                }
+            for (int c = 0; c < 2; ++c)
+                dryDelay[c].pushRun (ch[c] + start, dryOut[c] + start, end - start);
 
             StereoBiquadRun hp1 (highPass1), hp2 (highPass2), key (gateKeyFilter);
             for (int i = start; i < end; ++i)
@@ -78,9 +77,8 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             }
             storeAll (hp1, hp2, key);
 
-            for (int i = start; i < end; ++i)
-                for (int c = 0; c < 2; ++c)
-                    ch[c][i] = gateLookahead[c].push (ch[c][i]);
+            for (int c = 0; c < 2; ++c)
+                gateLookahead[c].pushRun (ch[c] + start, ch[c] + start, end - start);
         }
         else
         {
