@@ -744,29 +744,7 @@ private:
                 const float peak = gains[k];
                 const float target = peak > top ? top / peak : 1.0f;
 
-                if (size > 0 && entries[head].position == window)
-                {
-                    if (++head >= capacity)
-                        head = 0;
-                    --size;
-                }
-                while (size > 0)
-                {
-                    int32_t back = head + size - 1;
-                    if (back >= capacity)
-                        back -= capacity;
-                    if (entries[back].value < target)
-                        break;
-                    --size;
-                }
-                int32_t slot = head + size;
-                if (slot >= capacity)
-                    slot -= capacity;
-                entries[slot] = { target, window };
-                ++size;
-                least = entries[head].value;
-                if (++window >= span)
-                    window = 0;
+                least = pushTarget (entries, capacity, head, size, window, span, target).value;
 
                 g = (g - least) * (g > least ? falling : rising) + least;
                 gains[k] = g;
@@ -844,37 +822,45 @@ private:
     {
         if (queue.empty())
             return;
-        const int32_t capacity = (int32_t) queue.size();
 
+        const QueueEntry front = pushTarget (queue.data(), (int32_t) queue.size(), queueHead, queueSize, windowIndex,
+                                             windowLength, target);
+        minimum = front.value;
+        minIndex = front.position;
+    }
+
+    // The queue's step on state the caller holds; returns the new front, the window's minimum.
+    static QueueEntry pushTarget (QueueEntry* entries, int32_t capacity, int32_t& head, int32_t& size, int32_t& window,
+                                  int32_t length, float target) noexcept
+    {
         // The target written L samples ago is overwritten now; only the oldest entry can hold it.
-        if (queueSize > 0 && queue[(size_t) queueHead].position == windowIndex)
+        if (size > 0 && entries[head].position == window)
         {
-            if (++queueHead >= capacity)
-                queueHead = 0;
-            --queueSize;
+            if (++head >= capacity)
+                head = 0;
+            --size;
         }
 
         // Older targets that are not smaller can never be the minimum again.
-        while (queueSize > 0)
+        while (size > 0)
         {
-            int32_t back = queueHead + queueSize - 1;
+            int32_t back = head + size - 1;
             if (back >= capacity)
                 back -= capacity;
-            if (queue[(size_t) back].value < target)
+            if (entries[back].value < target)
                 break;
-            --queueSize;
+            --size;
         }
 
-        int32_t slot = queueHead + queueSize;
+        int32_t slot = head + size;
         if (slot >= capacity)
             slot -= capacity;
-        queue[(size_t) slot] = { target, windowIndex };
-        ++queueSize;
+        entries[slot] = { target, window };
+        ++size;
 
-        minimum = queue[(size_t) queueHead].value;
-        minIndex = queue[(size_t) queueHead].position;
-
-        if (++windowIndex >= windowLength)
-            windowIndex = 0;
+        const QueueEntry front = entries[head];
+        if (++window >= length)
+            window = 0;
+        return front;
     }
 };
