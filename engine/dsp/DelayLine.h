@@ -30,4 +30,31 @@ struct DelayLine
             writeIndex = 0;
         return y;
     }
+
+    // push on in[0..count - 1] in turn, the results into out (which may be in); the write
+    // position stays in a register over the run.
+    void pushRun (const float* in, float* out, int count) noexcept
+    {
+        const int n = (int) buffer.size();
+        if (n == 0)
+        {
+            for (int k = 0; k < count; ++k)
+                out[k] = in[k];
+            return;
+        }
+        float* const line = buffer.data();
+        const int lag = delay;
+        int w = writeIndex;
+        for (int k = 0; k < count; ++k)
+        {
+            line[w] = in[k];
+            int r = w - lag;
+            if (r < 0)
+                r += n;
+            out[k] = line[r];
+            if (++w >= n)
+                w = 0;
+        }
+        writeIndex = w;
+    }
 };

@@ -108,23 +108,91 @@ struct ExpanderGate
     // key: non-negative linear level of the detector signal at this sample.
     void process (float* const* channels, int numChannels, int i, float key) noexcept
     {
-        fastEnv = dynamics::follow (fastEnv, key, fastAttack, fastRelease);
-        slowEnv = dynamics::follow (slowEnv, key, slowAttack, slowRelease);
+        const float g = advance (*this, fastEnv, slowEnv, gainDb, holdCount, key);
+        // Published with plain relaxed stores: readers want only the latest value, and a locked
+        // exchange would fence the audio thread on every sample.
+        meter.store (gainDb, std::memory_order_relaxed);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
+    }
+
+    // process on samples start..end - 1 in turn, keys[k] the key of sample start + k; the same
+    // bits, with the envelopes in registers and the meter published once, after the last.
+    void processRun (float* const* channels, int numChannels, int start, int end, const float* keys) noexcept
+    {
+        if (start >= end)
+            return;
+
+        float fast = fastEnv, slow = slowEnv, db = gainDb;
+        int32_t hold = holdCount;
+        constexpr int piece = 64;
+        float gains[piece];
+        for (int from = start; from < end; from += piece)
+        {
+            const int to = std::min (end, from + piece);
+            // The envelopes, then the targets (which do not depend on one another and so overlap),
+            // then the hold and the gain.
+            float fasts[piece], slows[piece];
+            for (int i = from; i < to; ++i)
+            {
+                follow (*this, fast, slow, keys[i - start]);
+                fasts[i - from] = fast;
+                slows[i - from] = slow;
+            }
+            for (int k = 0; k < to - from; ++k)
+                gains[k] = targetFor (*this, fasts[k], slows[k]);
+            for (int k = 0; k < to - from; ++k)
+                gains[k] = glide (*this, db, hold, gains[k]);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = from; i < to; ++i)
+                    channels[c][i] *= gains[i - from];
+        }
+        fastEnv = fast;
+        slowEnv = slow;
+        gainDb = db;
+        holdCount = hold;
+        meter.store (gainDb, std::memory_order_relaxed);
+    }
+
+private:
+    // One sample of the envelopes and the gain, on state the caller holds; returns the linear gain.
+    static float advance (const ExpanderGate& gate, float& fastEnv, float& slowEnv, float& gainDb, int32_t& holdCount,
+                          float key) noexcept
+    {
+        follow (gate, fastEnv, slowEnv, key);
+        return glide (gate, gainDb, holdCount, targetFor (gate, fastEnv, slowEnv));
+    }
+
+    static void follow (const ExpanderGate& gate, float& fastEnv, float& slowEnv, float key) noexcept
+    {
+        fastEnv = dynamics::follow (fastEnv, key, gate.fastAttack, gate.fastRelease);
+        slowEnv = dynamics::follow (slowEnv, key, gate.slowAttack, gate.slowRelease);
+    }
+
+    // The attenuation in dB the envelopes ask for, before the hold.
+    static float targetFor (const ExpanderGate& gate, float fastEnv, float slowEnv) noexcept
+    {
         const auto [fastDb, slowDb] = fastmath::gainToDbPair (fastEnv, -100.0f, slowEnv, -100.0f);
 
         float target = 0.0f;
-        if (threshold <= 0.0f)
+        if (gate.threshold <= 0.0f)
         {
-            target = -range;
+            target = -gate.range;
         }
         else
         {
             const float m = std::max (slowDb, fastDb);
-            const float over = fastDb - (m - threshold);
+            const float over = fastDb - (m - gate.threshold);
             if (over < 0.0f && m >= -70.0f)
-                target = std::max (over * (ratio - 1.0f), -range);
+                target = std::max (over * (gate.ratio - 1.0f), -gate.range);
         }
+        return target;
+    }
 
+    // The hold and the gain's glide towards target; returns the linear gain.
+    static float glide (const ExpanderGate& gate, float& gainDb, int32_t& holdCount, float target) noexcept
+    {
         if (target < -0.01f)
         {
             if (holdCount > 0)
@@ -135,17 +203,11 @@ struct ExpanderGate
         }
         else
         {
-            holdCount = holdLength;
+            holdCount = gate.holdLength;
         }
 
-        gainDb = (gainDb - target) * (target > gainDb ? openCoeff : closeCoeff) + target;
-        // Published with plain relaxed stores: readers want only the latest value, and a locked
-        // exchange would fence the audio thread on every sample.
-        meter.store (gainDb, std::memory_order_relaxed);
-
-        const float g = fastmath::dbToGain (gainDb);
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] *= g;
+        gainDb = (gainDb - target) * (target > gainDb ? gate.openCoeff : gate.closeCoeff) + target;
+        return fastmath::dbToGain (gainDb);
     }
 };
 
@@ -265,16 +327,78 @@ struct PeakCompressor
         for (int c = 0; c < numChannels; ++c)
             p = std::max (p, std::abs (channels[c][i]));
 
-        env = dynamics::follow (env, p, attack, release);
-        slowEnv = dynamics::follow (slowEnv, env, slowAttack, slowRelease);
-        const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
-
-        const float gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, amount, ratio);
+        float gr = 0.0f;
+        const float g = advance (*this, env, slowEnv, gr, p);
         gainReduction.store (gr, std::memory_order_relaxed);
 
-        const float g = fastmath::dbToGain (amount - gr);
         for (int c = 0; c < numChannels; ++c)
             channels[c][i] *= g;
+    }
+
+    // The gains process would apply to samples start..end - 1 (at most 64 of them), gains[k] for
+    // sample start + k, the envelopes moving as process moves them; the reduction is published
+    // once, for the last. False, and nothing written, while the amount is off.
+    bool gainRun (const float* const* channels, int numChannels, int start, int end, float* gains) noexcept
+    {
+        if (amount <= 0.0f || start >= end)
+            return false;
+
+        // The envelopes first, a short chain from sample to sample, then the gains, which do not
+        // depend on one another and so overlap.
+        float envs[64], slows[64];
+        float e = env, slow = slowEnv, gr = 0.0f;
+        for (int i = start; i < end; ++i)
+        {
+            float p = 0.0f;
+            for (int c = 0; c < numChannels; ++c)
+                p = std::max (p, std::abs (channels[c][i]));
+            follow (*this, e, slow, p);
+            envs[i - start] = e;
+            slows[i - start] = slow;
+        }
+        env = e;
+        slowEnv = slow;
+        for (int k = 0; k < end - start; ++k)
+            gains[k] = gainFor (*this, envs[k], slows[k], gr);
+        gainReduction.store (gr, std::memory_order_relaxed);
+        return true;
+    }
+
+    // process on samples start..end - 1 in turn; the same bits.
+    void processRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+        float gains[64];
+        for (int from = start; from < end; from += 64)
+        {
+            const int to = std::min (end, from + 64);
+            if (gainRun (channels, numChannels, from, to, gains))
+                for (int c = 0; c < numChannels; ++c)
+                    for (int i = from; i < to; ++i)
+                        channels[c][i] *= gains[i - from];
+        }
+    }
+
+private:
+    // One sample of the envelopes from the detector level p, on state the caller holds; returns
+    // the linear gain and leaves the reduction in dB in gr.
+    static float advance (const PeakCompressor& k, float& env, float& slowEnv, float& gr, float p) noexcept
+    {
+        follow (k, env, slowEnv, p);
+        return gainFor (k, env, slowEnv, gr);
+    }
+
+    static void follow (const PeakCompressor& k, float& env, float& slowEnv, float p) noexcept
+    {
+        env = dynamics::follow (env, p, k.attack, k.release);
+        slowEnv = dynamics::follow (slowEnv, env, k.slowAttack, k.slowRelease);
+    }
+
+    static float gainFor (const PeakCompressor& k, float env, float slowEnv, float& gr) noexcept
+    {
+        const auto [envDb, slowDb] = fastmath::gainToDbPair (env, -100.0f, slowEnv, dynamics::ridingFloorDb);
+
+        gr = dynamics::ridingReduction (envDb, slowEnv, slowDb, k.amount, k.ratio);
+        return fastmath::dbToGain (k.amount - gr);
     }
 };
 
@@ -293,6 +417,24 @@ inline void addSlam (PeakCompressor& slam, float* const* channels, int numChanne
     slam.process (copies, numChannels, 0);
     for (int c = 0; c < numChannels; ++c)
         channels[c][i] += s[c] * amount * 0.7f;
+}
+
+// addSlam on samples start..end - 1 in turn; the same bits.
+inline void addSlamRun (PeakCompressor& slam, float* const* channels, int numChannels, int start, int end, float amount) noexcept
+{
+    numChannels = std::min (numChannels, 2);
+    if (numChannels <= 0)
+        return;
+
+    float gains[64];
+    for (int from = start; from < end; from += 64)
+    {
+        const int to = std::min (end, from + 64);
+        const bool crushed = slam.gainRun (channels, numChannels, from, to, gains);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = from; i < to; ++i)
+                channels[c][i] += (crushed ? channels[c][i] * gains[i - from] : channels[c][i]) * amount * 0.7f;
+    }
 }
 
 // Multiplies the signal by the ratio of a fast to a slow envelope. Kept in double: the time
@@ -385,6 +527,60 @@ struct TransientShaper
         }
     }
 
+    // process on samples start..end - 1 in turn, the same bits; in stereo the two banks stay in
+    // registers over the run.
+    void processRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+#if defined(__SSE2__)
+        if (linkChannels == 0 && std::clamp (numChannels, 0, 2) == 2 && start < end)
+        {
+            if (! (baseConstant == stepFor[0].constant))
+                stepFor[0] = StepFactors::of (baseConstant);
+            if (! (followerConstant == stepFor[1].constant))
+                stepFor[1] = StepFactors::of (followerConstant);
+            const __m128d fastInverse = _mm_set1_pd (stepFor[0].inverse), fastScale = _mm_set1_pd (stepFor[0].scale);
+            const __m128d slowInverse = _mm_set1_pd (stepFor[1].inverse), slowScale = _mm_set1_pd (stepFor[1].scale);
+
+            const auto shape = [&] (__m128d& fastEnv, __m128d& slowEnv, int i) noexcept
+            {
+                const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
+                const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+                fastEnv = _mm_mul_pd (_mm_add_pd (fastEnv, _mm_mul_pd (v, fastInverse)), fastScale);
+                slowEnv = _mm_mul_pd (_mm_add_pd (slowEnv, _mm_mul_pd (v, slowInverse)), slowScale);
+                const __m128d positive = _mm_cmpgt_pd (slowEnv, _mm_setzero_pd());
+                const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fastEnv, slowEnv)),
+                                             _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
+                const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
+                channels[0][i] = y.left();
+                channels[1][i] = y.right();
+            };
+
+            // The bank the next sample takes, and the one after.
+            Bank& first = phase == 1 ? bankA : bankB;
+            Bank& second = phase == 1 ? bankB : bankA;
+            __m128d fast0 = _mm_loadu_pd (first.fastEnv), slow0 = _mm_loadu_pd (first.slowEnv);
+            __m128d fast1 = _mm_loadu_pd (second.fastEnv), slow1 = _mm_loadu_pd (second.slowEnv);
+            int i = start;
+            for (; i + 1 < end; i += 2)
+            {
+                shape (fast0, slow0, i);
+                shape (fast1, slow1, i + 1);
+            }
+            if (i < end)
+                shape (fast0, slow0, i);
+            _mm_storeu_pd (first.fastEnv, fast0);
+            _mm_storeu_pd (first.slowEnv, slow0);
+            _mm_storeu_pd (second.fastEnv, fast1);
+            _mm_storeu_pd (second.slowEnv, slow1);
+            if (((end - start) & 1) != 0)
+                phase = phase == 1 ? 0 : 1;
+            return;
+        }
+#endif
+        for (int i = start; i < end; ++i)
+            process (channels, numChannels, i);
+    }
+
 private:
     struct StepFactors
     {
@@ -469,9 +665,10 @@ struct LookaheadLimiter
             return;
         }
 
-        for (int i = start; i < end; ++i)
-            if (! limit (channels, numChannels, i))
-                return;
+        if (! limitRun (channels, numChannels, start, end))
+            for (int i = start; i < end; ++i)
+                if (! limit (channels, numChannels, i))
+                    return;
 
         meter.store (fastmath::gainToDb (gain, -60.0f), std::memory_order_relaxed);
     }
@@ -491,6 +688,82 @@ struct LookaheadLimiter
     }
 
 private:
+    // limit on samples start..end - 1 in turn, the same bits, with the delays, the queue and the
+    // gain held in registers: the delays and targets first, then the gains, then the outputs.
+    // False, and nothing done, unless every channel and the queue are prepared.
+    bool limitRun (float* const* channels, int numChannels, int start, int end) noexcept
+    {
+        const int n = std::min (numChannels, 2);
+        if (queue.empty())
+            return false;
+        for (int c = 0; c < n; ++c)
+            if (delay[c].samples.empty())
+                return false;
+
+        constexpr int piece = 64;
+        float outs[2][piece];
+        float gains[piece];
+        QueueEntry* const entries = queue.data();
+        const int32_t capacity = (int32_t) queue.size();
+        int32_t head = queueHead, size = queueSize, window = windowIndex;
+        float g = gain, least = minimum;
+        const float top = ceiling, falling = attack, rising = release;
+        const int32_t span = windowLength;
+
+        for (int from = start; from < end; from += piece)
+        {
+            const int to = std::min (end, from + piece);
+            const int count = to - from;
+
+            for (int k = 0; k < count; ++k)
+                gains[k] = 0.0f; // the peaks, to begin with
+            for (int c = 0; c < n; ++c)
+            {
+                auto& d = delay[c];
+                float* const samples = d.samples.data();
+                const int32_t length = (int32_t) d.samples.size();
+                const int32_t lag = d.delaySamples;
+                int32_t w = d.writeIndex;
+                for (int k = 0; k < count; ++k)
+                {
+                    const float x = channels[c][from + k];
+                    samples[w] = x;
+                    gains[k] = std::max (gains[k], std::abs (x));
+                    int32_t r = w - lag;
+                    if (r < 0)
+                        r += length;
+                    outs[c][k] = samples[r];
+                    if (++w >= length)
+                        w = 0;
+                }
+                d.writeIndex = w;
+            }
+
+            for (int k = 0; k < count; ++k)
+            {
+                const float peak = gains[k];
+                const float target = peak > top ? top / peak : 1.0f;
+
+                least = pushTarget (entries, capacity, head, size, window, span, target).value;
+
+                g = (g - least) * (g > least ? falling : rising) + least;
+                gains[k] = g;
+            }
+
+            for (int c = 0; c < n; ++c)
+                for (int k = 0; k < count; ++k)
+                    channels[c][from + k] = std::clamp (outs[c][k] * gains[k], -top, top);
+        }
+
+        queueHead = head;
+        queueSize = size;
+        windowIndex = window;
+        minimum = least;
+        minIndex = queue[(size_t) head].position;
+        gain = g;
+        return true;
+    }
+
     // One sample through the delay and the gain; false while unprepared.
     bool limit (float* const* channels, int numChannels, int i) noexcept
     {
@@ -549,37 +822,45 @@ private:
     {
         if (queue.empty())
             return;
-        const int32_t capacity = (int32_t) queue.size();
 
+        const QueueEntry front = pushTarget (queue.data(), (int32_t) queue.size(), queueHead, queueSize, windowIndex,
+                                             windowLength, target);
+        minimum = front.value;
+        minIndex = front.position;
+    }
+
+    // The queue's step on state the caller holds; returns the new front, the window's minimum.
+    static QueueEntry pushTarget (QueueEntry* entries, int32_t capacity, int32_t& head, int32_t& size, int32_t& window,
+                                  int32_t length, float target) noexcept
+    {
         // The target written L samples ago is overwritten now; only the oldest entry can hold it.
-        if (queueSize > 0 && queue[(size_t) queueHead].position == windowIndex)
+        if (size > 0 && entries[head].position == window)
         {
-            if (++queueHead >= capacity)
-                queueHead = 0;
-            --queueSize;
+            if (++head >= capacity)
+                head = 0;
+            --size;
         }
 
         // Older targets that are not smaller can never be the minimum again.
-        while (queueSize > 0)
+        while (size > 0)
         {
-            int32_t back = queueHead + queueSize - 1;
+            int32_t back = head + size - 1;
             if (back >= capacity)
                 back -= capacity;
-            if (queue[(size_t) back].value < target)
+            if (entries[back].value < target)
                 break;
-            --queueSize;
+            --size;
         }
 
-        int32_t slot = queueHead + queueSize;
+        int32_t slot = head + size;
         if (slot >= capacity)
             slot -= capacity;
-        queue[(size_t) slot] = { target, windowIndex };
-        ++queueSize;
+        entries[slot] = { target, window };
+        ++size;
 
-        minimum = queue[(size_t) queueHead].value;
-        minIndex = queue[(size_t) queueHead].position;
-
-        if (++windowIndex >= windowLength)
-            windowIndex = 0;
+        const QueueEntry front = entries[head];
+        if (++window >= length)
+            window = 0;
+        return front;
     }
 };

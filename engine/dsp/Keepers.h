@@ -47,6 +47,16 @@ struct LevelKeeper
         return gain;
     }
 
+    // step on pre[k] and post[k] for k = 0..count - 1 in turn, gains[k] its result; the same bits,
+    // the state held in registers over the run.
+    void stepRun (const float* pre, const float* post, float* gains, int count) noexcept
+    {
+        LevelKeeper k = *this;
+        for (int j = 0; j < count; ++j)
+            gains[j] = k.step (pre[j], post[j]);
+        *this = k;
+    }
+
     // Sample i of up to two channels through a section, out[c] = section (c, x[c]), with the step
     // on the peaks before and after it; returns the make-up gain for the caller to apply.
     template <typename Section>

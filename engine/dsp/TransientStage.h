@@ -32,17 +32,19 @@ struct TransientStage
     // Keeper steps on the peaks before and after the shaped section; returns the make-up gain.
     float keep (float pre, float post) noexcept
     {
-        inEnv = dynamics::follow (inEnv, pre, inAttack, inRelease);
-        outEnv = dynamics::follow (outEnv, post, outAttack, outRelease);
+        return keepStep (inEnv, outEnv, keeperGain, pre, post);
+    }
 
-        float target = 1.0f;
-        if (outEnv > 1.0e-6f)
-        {
-            const float r = inEnv / outEnv;
-            target = r < 0.25f ? 0.25f : std::min (4.0f, r);
-        }
-        keeperGain = (keeperGain - target) * gainSmoothing + target;
-        return keeperGain;
+    // keep on pre[k] and post[k] for k = 0..count - 1 in turn, gains[k] its result; the same bits,
+    // the keeper held in registers over the run.
+    void keepRun (const float* pre, const float* post, float* gains, int count) noexcept
+    {
+        float in = inEnv, out = outEnv, gain = keeperGain;
+        for (int j = 0; j < count; ++j)
+            gains[j] = keepStep (in, out, gain, pre[j], post[j]);
+        inEnv = in;
+        outEnv = out;
+        keeperGain = gain;
     }
 
     // Shapes the first two channels; the keeper's peaks and gain cover every channel.
@@ -62,5 +64,22 @@ struct TransientStage
         const float g = keep (pre, post);
         for (int c = 0; c < numChannels; ++c)
             channels[c][index] *= g;
+    }
+
+private:
+    // The keeper's step on state the caller holds.
+    float keepStep (float& inEnvelope, float& outEnvelope, float& gain, float pre, float post) const noexcept
+    {
+        inEnvelope = dynamics::follow (inEnvelope, pre, inAttack, inRelease);
+        outEnvelope = dynamics::follow (outEnvelope, post, outAttack, outRelease);
+
+        float target = 1.0f;
+        if (outEnvelope > 1.0e-6f)
+        {
+            const float r = inEnvelope / outEnvelope;
+            target = r < 0.25f ? 0.25f : std::min (4.0f, r);
+        }
+        gain = (gain - target) * gainSmoothing + target;
+        return gain;
     }
 };

@@ -52,6 +52,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     float peaks[chunk];   // per-sample levels a later stage of the same chunk reads
     float levels[chunk];
     float gains[chunk];
+    float makeUp[chunk];  // the level keepers' gains
 
     //==========================================================================
     // First pass: from the microphone to the end of the Hit section.
@@ -63,10 +64,9 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         {
             for (int i = start; i < end; ++i)
                 for (int c = 0; c < 2; ++c)
-                {
                     ch[c][i] = sync.alignDelay[c].processSample (receiver.clean (c, i, ch[c][i]));
-                    dryOut[c][i] = dryDelay[c].push (ch[c][i]);
-                }
+            for (int c = 0; c < 2; ++c)
+                dryDelay[c].pushRun (ch[c] + start, dryOut[c] + start, end - start);
 
             StereoBiquadRun hp1 (highPass1), hp2 (highPass2), key (gateKeyFilter);
             for (int i = start; i < end; ++i)
@@ -77,9 +77,8 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
             }
             storeAll (hp1, hp2, key);
 
-            for (int i = start; i < end; ++i)
-                for (int c = 0; c < 2; ++c)
-                    ch[c][i] = gateLookahead[c].push (ch[c][i]);
+            for (int c = 0; c < 2; ++c)
+                gateLookahead[c].pushRun (ch[c] + start, ch[c] + start, end - start);
         }
         else
         {
@@ -103,8 +102,7 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
         }
 
         if (gateOn)
-            for (int i = start; i < end; ++i)
-                gate.process (ch, N, i, peaks[i - start]);
+            gate.processRun (ch, N, start, end, peaks);
 
         bleedDucker.processRun (ch, N, start, end);
 
@@ -117,15 +115,15 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 {
                     const StereoPair y = bell.processPair (load (i));
                     peaks[i - start] = y.peak();
-                    store (i, shelf.processPair (trough2.processPair (trough1.processPair (y))));
+                    const StereoPair z = shelf.processPair (trough2.processPair (trough1.processPair (y)));
+                    store (i, z);
+                    levels[i - start] = z.peak();
                 }
                 storeAll (bell, trough1, trough2, shelf);
 
+                nevadaKeeper.stepRun (peaks, levels, makeUp, end - start);
                 for (int i = start; i < end; ++i)
-                {
-                    const StereoPair y = load (i);
-                    store (i, y * nevadaKeeper.step (peaks[i - start], y.peak()));
-                }
+                    store (i, load (i) * makeUp[i - start]);
             }
             else
             {
@@ -188,12 +186,10 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 attackClick.process (ch, N, i);
 
         if (dynOn)
-            for (int i = start; i < end; ++i)
-                comp.process (ch, N, i);
+            comp.processRun (ch, N, start, end);
 
         if (slamAmount > 0.0f)
-            for (int i = start; i < end; ++i)
-                addSlam (slamComp, ch, N, i, slamAmount);
+            addSlamRun (slamComp, ch, N, start, end, slamAmount);
 
         if (transOn)
         {
@@ -203,25 +199,35 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 for (int c = 0; c < N; ++c)
                     pre = std::max (pre, std::abs (ch[c][i]));
                 peaks[i - start] = pre;
-                hitStage.attackShaper.process (ch, N, i);
             }
+            hitStage.attackShaper.processRun (ch, N, start, end);
 
             if (stereo)
             {
+                // The split's high part waits in the channels while its low part is shaped.
+                float low[2][chunk];
+                float* lowRun[2] = { low[0], low[1] };
                 StereoBiquadRun splitter (transientSplit);
                 for (int i = start; i < end; ++i)
                 {
                     const StereoPair x = load (i);
                     const StereoPair split = splitter.processPair (x);
-                    const StereoPair hi = x - split;
-                    float lo[2] { split.left(), split.right() };
-                    float* lp[2] = { &lo[0], &lo[1] };
-                    hitStage.sustainShaper.process (lp, N, 0);
-
-                    const StereoPair y = hi + StereoPair::of (lo[0], lo[1]);
-                    store (i, y * hitStage.keep (peaks[i - start], y.peak()));
+                    store (i, x - split);
+                    low[0][i - start] = split.left();
+                    low[1][i - start] = split.right();
                 }
                 splitter.store();
+                hitStage.sustainShaper.processRun (lowRun, N, 0, end - start);
+
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = load (i) + StereoPair::of (low[0][i - start], low[1][i - start]);
+                    store (i, y);
+                    levels[i - start] = y.peak();
+                }
+                hitStage.keepRun (peaks, levels, makeUp, end - start);
+                for (int i = start; i < end; ++i)
+                    store (i, load (i) * makeUp[i - start]);
             }
             else
             {
@@ -395,13 +401,12 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 }
                 storeAll (a0, a1, a2, a3);
             }
+            channelEqKeeper.stepRun (peaks, levels, makeUp, end - start);
             for (int i = start; i < end; ++i)
-                store (i, load (i) * channelEqKeeper.step (peaks[i - start], levels[i - start]));
+                store (i, load (i) * makeUp[i - start]);
 
-            for (int i = start; i < end; ++i)
-                channelStage.attackShaper.process (ch, N, i);
-            for (int i = start; i < end; ++i)
-                channelStage.sustainShaper.process (ch, N, i);
+            channelStage.attackShaper.processRun (ch, N, start, end);
+            channelStage.sustainShaper.processRun (ch, N, start, end);
 
             {
                 auto& b = channelEq.bankB;
@@ -414,14 +419,19 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
                 }
                 storeAll (b0, b1, b2, b3);
             }
-            for (int i = start; i < end; ++i)
-                store (i, StereoPair::of (channelDc.process (0, ch[0][i]), channelDc.process (1, ch[1][i])));
-
-            for (int i = start; i < end; ++i)
             {
-                const StereoPair y = load (i);
-                store (i, y * channelTailKeeper.step (peaks[i - start], y.peak()));
+                DcBlocker dc = channelDc;
+                for (int i = start; i < end; ++i)
+                {
+                    const StereoPair y = StereoPair::of (dc.process (0, ch[0][i]), dc.process (1, ch[1][i]));
+                    store (i, y);
+                    levels[i - start] = y.peak();
+                }
+                channelDc = dc;
             }
+            channelTailKeeper.stepRun (peaks, levels, makeUp, end - start);
+            for (int i = start; i < end; ++i)
+                store (i, load (i) * makeUp[i - start]);
         }
         else if (channelOn)
         {

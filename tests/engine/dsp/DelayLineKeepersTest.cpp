@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TEST (DelayLine, ReturnsTheSamplePushedDelayCallsEarlier)
 {
@@ -28,6 +30,32 @@ TEST (DelayLine, DelayIsClampedToTheLength)
     line.prepare (4, 10);  // grows to hold the delay
     EXPECT_GE ((int) line.buffer.size(), 12);
     EXPECT_EQ (line.delay, 10);
+}
+
+TEST (DelayLine, RunsMatchSampleBySamplePushes)
+{
+    // In place and into another buffer, across the wrap, with no delay, and unprepared.
+    for (const int wanted : { 0, 5, 37 })
+        for (const bool inPlace : { true, false })
+        {
+            DelayLine runs, samples;
+            if (wanted > 0)
+            {
+                runs.prepare (wanted + 2, wanted);
+                samples.prepare (wanted + 2, wanted);
+            }
+            std::vector<float> x (500), y (500), expected (500);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = std::sin (0.37f * (float) i) + (float) i;
+            for (size_t i = 0; i < x.size(); ++i)
+                expected[i] = samples.push (x[i]);
+            for (int start = 0, length = 1; start < 500; start += length, length = length % 23 + 3)
+            {
+                const int count = std::min (500 - start, length);
+                runs.pushRun (x.data() + start, (inPlace ? x.data() : y.data()) + start, count);
+            }
+            EXPECT_EQ (inPlace ? x : y, expected) << wanted;
+        }
 }
 
 TEST (LevelKeeper, TargetsOneOnSilenceAndKeepsItsLimits)

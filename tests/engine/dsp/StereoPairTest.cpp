@@ -5,6 +5,7 @@
 #include "engine/dsp/Equalisers.h"
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Saturation.h"
+#include "engine/dsp/TransientStage.h"
 
 #include <gtest/gtest.h>
 
@@ -405,4 +406,105 @@ TEST (StereoPair, RunFormsMatchSampleBySampleProcessing)
         // Switched off for a while (which clears it) and back on at another amount.
         e.amount = position > 12000 && position < 16000 ? 0.0f : position > 20000 ? 1.5f : 3.1f;
     });
+
+    // Runs of odd lengths swap the order of the two banks; the shape (and so the steps) moves between runs.
+    expectRunsMatchSamples (a, b, []
+    {
+        auto t = std::make_unique<TransientShaper>();
+        t->prepare (fs, 22.7);
+        return t;
+    }, [] (TransientShaper& t, float* const* ch, int start, int end) { t.processRun (ch, 2, start, end); },
+    [] (TransientShaper& t, float* const* ch, int i) { t.process (ch, 2, i); },
+    [] (TransientShaper& t, int position) { t.setShape (position > 15000 ? -0.6 : 0.8); });
+
+    // The gate with its hold and a tail that moves between runs, keyed from its own input.
+    std::vector<float> keys (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        keys[i] = std::max (std::abs (a[i]), std::abs (b[i]));
+    expectRunsMatchSamples (a, b, []
+    {
+        auto g = std::make_unique<ExpanderGate>();
+        g->prepare (fs, 0.0002, 0.008, 0.0005, 120.0, 0.0005, 0.140, 0.04);
+        g->holdLength = 300;
+        return g;
+    }, [&keys] (ExpanderGate& g, float* const* ch, int start, int end) { g.processRun (ch, 2, start, end, keys.data() + start); },
+    [&keys] (ExpanderGate& g, float* const* ch, int i) { g.process (ch, 2, i, keys[(size_t) i]); },
+    [] (ExpanderGate& g, int position)
+    {
+        g.closeCoeff = position > 18000 ? 0.999f : 0.99f;
+        g.threshold = position > 24000 ? 0.0f : 26.0f;
+    });
+
+    // The compressor and the slam on it, each switched off for a while.
+    const auto compressor = []
+    {
+        auto c = std::make_unique<PeakCompressor>();
+        c->prepare (fs, 0.010, 0.120, 0.005, 2.0);
+        return c;
+    };
+    const auto compAmount = [] (PeakCompressor& c, int position) { c.amount = position > 12000 && position < 16000 ? 0.0f : 8.0f; };
+    expectRunsMatchSamples (a, b, compressor,
+                            [] (PeakCompressor& c, float* const* ch, int start, int end) { c.processRun (ch, 2, start, end); },
+                            [] (PeakCompressor& c, float* const* ch, int i) { c.process (ch, 2, i); }, compAmount);
+    expectRunsMatchSamples (a, b, compressor,
+                            [] (PeakCompressor& c, float* const* ch, int start, int end) { addSlamRun (c, ch, 2, start, end, 0.45f); },
+                            [] (PeakCompressor& c, float* const* ch, int i) { addSlam (c, ch, 2, i, 0.45f); }, compAmount);
+
+    // The limiter over a ceiling that moves between runs, and switched off for a while.
+    bool limiterOn = true;
+    expectRunsMatchSamples (a, b, []
+    {
+        auto l = std::make_unique<LookaheadLimiter>();
+        l->prepare (fs, 0.0015, 0.0005, 0.05);
+        return l;
+    }, [&limiterOn] (LookaheadLimiter& l, float* const* ch, int start, int end) { l.processBlock (ch, 2, start, end, limiterOn); },
+    [&limiterOn] (LookaheadLimiter& l, float* const* ch, int i)
+    {
+        if (limiterOn)
+            l.process (ch, 2, i);
+        else
+            l.processAtRest (ch, 2, i);
+    },
+    [&limiterOn] (LookaheadLimiter& l, int position)
+    {
+        limiterOn = position < 10000 || position > 14000;
+        l.ceiling = position > 20000 ? 0.1f : 0.35f;
+    });
+}
+
+TEST (StereoPair, KeeperRunsMatchStepByStep)
+{
+    const auto a = hits (30000, 21);
+    const auto b = hits (30000, 22);
+    std::vector<float> pre (a.size()), post (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        pre[i] = std::abs (a[i]);
+        post[i] = std::abs (b[i]) * 3.0f;
+    }
+
+    LevelKeeper keeperRuns, keeperSteps;
+    for (auto* k : { &keeperRuns, &keeperSteps })
+    {
+        k->prepare (fs);
+        k->minGain = 0.25f;
+    }
+    TransientStage stageRuns, stageSteps;
+    stageRuns.prepare (fs);
+    stageSteps.prepare (fs);
+
+    std::vector<float> runGains (a.size()), stepGains (a.size()), runKeeps (a.size()), stepKeeps (a.size());
+    for (int start = 0, length = 1, n = (int) a.size(); start < n; start += length, length = length % 151 + 7)
+    {
+        const int count = std::min (n - start, length);
+        keeperRuns.stepRun (pre.data() + start, post.data() + start, runGains.data() + start, count);
+        stageRuns.keepRun (pre.data() + start, post.data() + start, runKeeps.data() + start, count);
+        for (int i = start; i < start + count; ++i)
+        {
+            stepGains[(size_t) i] = keeperSteps.step (pre[(size_t) i], post[(size_t) i]);
+            stepKeeps[(size_t) i] = stageSteps.keep (pre[(size_t) i], post[(size_t) i]);
+        }
+    }
+    EXPECT_TRUE (sameBits (runGains, stepGains));
+    EXPECT_TRUE (sameBits (runKeeps, stepKeeps));
 }
