@@ -141,10 +141,10 @@ TEST (PartitionedConvolution, ReadResponseSoundsLikeTheFrameworkConvolution)
     {
         const int block = 256;
         juce::dsp::Convolution reference;
-        const juce::dsp::ProcessSpec spec { fs, (juce::uint32) block, 2 };
-        reference.prepare (spec);
+        const juce::dsp::ProcessSpec format { fs, (juce::uint32) block, 2 };
+        reference.prepare (format);
         loadImpulseResponse (reference, wav.getData(), wav.getSize(), 20.0);
-        waitForImpulseResponse (reference, spec);
+        waitForImpulseResponse (reference, format);
 
         const auto response = readImpulseResponse (wav.getData(), wav.getSize(), 20.0, fs);
         EXPECT_EQ (response.getNumSamples(), reference.getCurrentIRSize()) << fs;
