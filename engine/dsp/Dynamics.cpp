@@ -84,6 +84,7 @@ void prepareSlam (PeakCompressor& slam, double sampleRate) noexcept
 void TransientShaper::prepare (double sampleRate, double k) noexcept
 {
     baseConstant = followerConstant = k * sampleRate / 44100.0;
+    stepFor[0] = stepFor[1] = StepFactors::of (baseConstant);
     reset();
 }
 
@@ -91,6 +92,7 @@ void TransientShaper::setShape (double d) noexcept
 {
     d = std::clamp (d, -1.0, 1.0);
     followerConstant = d > 0.0 ? baseConstant / (1.001 - d) : baseConstant * (d + 1.001);
+    stepFor[1] = StepFactors::of (followerConstant);
 }
 
 void TransientShaper::reset() noexcept

@@ -473,10 +473,6 @@ struct TransientShaper
 
         // step() with its two divisions turned into products by reciprocals kept per constant (a
         // difference of a few parts in 1e16, in double, before the float result rounds).
-        if (! (baseConstant == stepFor[0].constant))
-            stepFor[0] = StepFactors::of (baseConstant);
-        if (! (followerConstant == stepFor[1].constant))
-            stepFor[1] = StepFactors::of (followerConstant);
         const StepFactors fast = stepFor[0], slow = stepFor[1];
 
         // Linked without channels the envelopes still follow silence; unlinked there is none to follow.
@@ -500,19 +496,10 @@ struct TransientShaper
         if (n == 2)
         {
             // Both channels in the two lanes of a double vector: the same bits as the loop below.
-            const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
-            const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
-            const __m128d fe = _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (bank.fastEnv), _mm_mul_pd (v, _mm_set1_pd (fast.inverse))),
-                                           _mm_set1_pd (fast.scale));
-            const __m128d se = _mm_mul_pd (_mm_add_pd (_mm_loadu_pd (bank.slowEnv), _mm_mul_pd (v, _mm_set1_pd (slow.inverse))),
-                                           _mm_set1_pd (slow.scale));
-            _mm_storeu_pd (bank.fastEnv, fe);
-            _mm_storeu_pd (bank.slowEnv, se);
-            const __m128d positive = _mm_cmpgt_pd (se, _mm_setzero_pd());
-            const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fe, se)), _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
-            const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
-            channels[0][i] = y.left();
-            channels[1][i] = y.right();
+            __m128d fastEnv = _mm_loadu_pd (bank.fastEnv), slowEnv = _mm_loadu_pd (bank.slowEnv);
+            shapePair (fastEnv, slowEnv, PairFactors::of (fast, slow), channels, i);
+            _mm_storeu_pd (bank.fastEnv, fastEnv);
+            _mm_storeu_pd (bank.slowEnv, slowEnv);
             return;
         }
 #endif
@@ -534,25 +521,10 @@ struct TransientShaper
 #if defined(__SSE2__)
         if (linkChannels == 0 && std::clamp (numChannels, 0, 2) == 2 && start < end)
         {
-            if (! (baseConstant == stepFor[0].constant))
-                stepFor[0] = StepFactors::of (baseConstant);
-            if (! (followerConstant == stepFor[1].constant))
-                stepFor[1] = StepFactors::of (followerConstant);
-            const __m128d fastInverse = _mm_set1_pd (stepFor[0].inverse), fastScale = _mm_set1_pd (stepFor[0].scale);
-            const __m128d slowInverse = _mm_set1_pd (stepFor[1].inverse), slowScale = _mm_set1_pd (stepFor[1].scale);
-
+            const PairFactors factors = PairFactors::of (stepFor[0], stepFor[1]);
             const auto shape = [&] (__m128d& fastEnv, __m128d& slowEnv, int i) noexcept
             {
-                const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
-                const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
-                fastEnv = _mm_mul_pd (_mm_add_pd (fastEnv, _mm_mul_pd (v, fastInverse)), fastScale);
-                slowEnv = _mm_mul_pd (_mm_add_pd (slowEnv, _mm_mul_pd (v, slowInverse)), slowScale);
-                const __m128d positive = _mm_cmpgt_pd (slowEnv, _mm_setzero_pd());
-                const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fastEnv, slowEnv)),
-                                             _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
-                const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
-                channels[0][i] = y.left();
-                channels[1][i] = y.right();
+                shapePair (fastEnv, slowEnv, factors, channels, i);
             };
 
             // The bank the next sample takes, and the one after.
@@ -584,15 +556,42 @@ struct TransientShaper
 private:
     struct StepFactors
     {
-        double constant = std::numeric_limits<double>::quiet_NaN(); // equal to nothing: built on first use
-        double inverse = 0.0;
-        double scale = 0.0;
+        double inverse = 1.0;
+        double scale = 0.5;
 
-        static StepFactors of (double t) noexcept { return { t, 1.0 / t, 1.0 / (1.0 + 1.0 / t) }; }
+        static StepFactors of (double t) noexcept { return { 1.0 / t, 1.0 / (1.0 + 1.0 / t) }; }
         double step (double e, double v) const noexcept { return (e + v * inverse) * scale; }
     };
 
+    // Rebuilt whenever a constant changes (prepare, setShape); the defaults are those of constant 1.
     StepFactors stepFor[2];
+
+#if defined(__SSE2__)
+    struct PairFactors
+    {
+        __m128d fastInverse, fastScale, slowInverse, slowScale;
+
+        static PairFactors of (StepFactors fast, StepFactors slow) noexcept
+        {
+            return { _mm_set1_pd (fast.inverse), _mm_set1_pd (fast.scale), _mm_set1_pd (slow.inverse), _mm_set1_pd (slow.scale) };
+        }
+    };
+
+    // One unlinked stereo sample with both channels in the lanes of a double vector.
+    static void shapePair (__m128d& fastEnv, __m128d& slowEnv, const PairFactors& f, float* const* channels, int i) noexcept
+    {
+        const __m128d x = _mm_cvtps_pd (StereoPair::of (channels[0][i], channels[1][i]).v);
+        const __m128d v = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+        fastEnv = _mm_mul_pd (_mm_add_pd (fastEnv, _mm_mul_pd (v, f.fastInverse)), f.fastScale);
+        slowEnv = _mm_mul_pd (_mm_add_pd (slowEnv, _mm_mul_pd (v, f.slowInverse)), f.slowScale);
+        const __m128d positive = _mm_cmpgt_pd (slowEnv, _mm_setzero_pd());
+        const __m128d g = _mm_or_pd (_mm_and_pd (positive, _mm_div_pd (fastEnv, slowEnv)),
+                                     _mm_andnot_pd (positive, _mm_set1_pd (1.0)));
+        const StereoPair y { _mm_cvtpd_ps (_mm_mul_pd (x, g)) };
+        channels[0][i] = y.left();
+        channels[1][i] = y.right();
+    }
+#endif
 };
 
 // Lookahead peak limiter at the end of every chain. The audio is delayed by L samples while the gain
