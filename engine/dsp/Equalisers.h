@@ -100,8 +100,6 @@ struct ChannelEq
 
     float processA (int channel, float x) noexcept { return processBank (bankA, channel, x); }
     float processB (int channel, float x) noexcept { return processBank (bankB, channel, x); }
-    StereoPair processPairA (StereoPair x) noexcept { return processBank (bankA, x); }
-    StereoPair processPairB (StereoPair x) noexcept { return processBank (bankB, x); }
 
     void reset() noexcept;
     void flushDenormals() noexcept;
@@ -111,13 +109,6 @@ private:
     {
         for (auto& b : bank)
             x = b.processSample (channel, x);
-        return x;
-    }
-
-    static StereoPair processBank (StereoBiquad (&bank)[4], StereoPair x) noexcept
-    {
-        for (auto& b : bank)
-            x = b.processPair (x);
         return x;
     }
 };

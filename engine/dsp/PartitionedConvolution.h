@@ -11,7 +11,7 @@
 //
 // The response is cut into stages of growing partition size: a head of partitions the size of
 // the host block, computed on every call so nothing is delayed, then stages whose partitions grow
-// fourfold up to 16384 samples. A stage of partition P starts 2P samples into the response, so
+// fourfold up to 8192 samples (transforms of 16384 points). A stage of partition P starts 2P samples into the response, so
 // each of its blocks has one whole period of P samples to be transformed, multiplied and
 // transformed back; that work is spread evenly over the head blocks of the period, and no block
 // carries the cost of the whole tail.
@@ -37,7 +37,6 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
     int getResponseLength() const noexcept { return responseLength; }
-    int getHeadPartition() const noexcept { return headSize; }
 
 private:
     struct Segments;

@@ -11,12 +11,9 @@ struct AdaaState
     float prevAntiderivative = 0.0f;
 };
 
-// ln cosh v without overflow for large |v|, rounded to float from double.
+// ln cosh v without overflow for large |v|, rounded to float from double (see fastmath::logCosh).
 inline float logCosh (float v) noexcept
 {
-    // Evaluated in double: in float the subtraction of ln 2 cancels to a few significant bits
-    // near the bias points, and the step divides that error by input differences down to 1e-5,
-    // which swamps quiet signals.
     return fastmath::logCosh (v);
 }
 

@@ -36,7 +36,7 @@ struct NevadaTamer
     std::vector<float> window;
     std::vector<float> inputRing[2];
     std::vector<float> outputRing[2];
-    std::vector<float> fftBuffer[2];    // 2 N each: room for the N / 2 + 1 complex bins
+    std::vector<float> fftBuffer[2];    // 2 N each, as the transform asks
     std::vector<float> power, smoothedPower, level, neighbourLevel, reference, excess, targetCut,
                        clipped, spreadCut, appliedCut, gain, weight;
     std::vector<double> prefixSums;

@@ -25,12 +25,6 @@ void BandOnset::prepareOnset (double fs) noexcept
     onset.clearState();
 }
 
-float BandOnset::detectOnset (const float* const* channels, int numChannels, int i) noexcept
-{
-    const float level = detector.peakOf (channels, numChannels, i);
-    return onset.process (level, keyHighPass.peakOf (channels, numChannels, i));
-}
-
 void BandOnset::levelsOf (const float* const* channels, int numChannels, int n, float* levels, float* keys) noexcept
 {
     if (numChannels >= 2)

@@ -60,13 +60,11 @@ struct BandOnset
     // The detector times every layer uses; the key high-pass at 1.5 kHz (at most 0.4 fs).
     void prepareOnset (double fs) noexcept;
 
-    // The onset's strength when a hit's hold ends on sample i, else -1. The "blast" switch sets
-    // onset.keyed, so a beater attack may start a new hit within the refractory time.
-    float detectOnset (const float* const* channels, int numChannels, int i) noexcept;
-
-    // The detector's and the key's levels of samples 0..n - 1 of one or two channels, in turn:
-    // what detectOnset reads from the signal, for detectOnsetFrom.
+    // The detector's and the key's levels of samples 0..n - 1 of one or two channels, in turn, for
+    // detectOnsetFrom.
     void levelsOf (const float* const* channels, int numChannels, int n, float* levels, float* keys) noexcept;
+    // The onset's strength when a hit's hold ends on this sample, else -1. The "blast" switch sets
+    // onset.keyed, so a beater attack may start a new hit within the refractory time.
     float detectOnsetFrom (float level, float key) noexcept { return onset.process (level, key); }
 };
 
