@@ -148,7 +148,8 @@ void runSuite (benchmark::State& state, bool everythingOn, int blockSize)
 
     for (const auto& entry : suiteEntries())
     {
-        if (! entry.inSuite)
+        // All members share one timeline and one block count: only entries at the suite's rate.
+        if (! entry.inSuite || entry.sampleRate != fs)
             continue;
 
         Member m;

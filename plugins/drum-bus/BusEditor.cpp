@@ -174,7 +174,8 @@ ChannelEditorDef BusEditor::definition (BusProcessor& p)
     return def;
 }
 
-BusEditor::BusEditor (BusProcessor& p) : ChannelEditor (p, definition (p)), bus (p)
+BusEditor::BusEditor (BusProcessor& p)
+    : ChannelEditor (p, definition (p)), bus (p), bdThruValue (*p.parameters.getRawParameterValue ("bdThru"))
 {
     canvas.onPaint = [this] (juce::Graphics& g)
     {
@@ -190,7 +191,7 @@ int32_t BusEditor::bdThruState() const noexcept
 {
     // The separator runs on once BD Thru has been used: its report alone would still show it
     // removing after Off.
-    if (bus.parameters.getRawParameterValue ("bdThru")->load (relaxed) < 1.0f)
+    if (bdThruValue.load (relaxed) < 1.0f)
         return 0;
 
     return bus.separator.publishedState.load (relaxed);

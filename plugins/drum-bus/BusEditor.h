@@ -35,6 +35,7 @@ public:
     void paintBdThru (juce::Graphics& g);
 
     BusProcessor& bus;
+    const std::atomic<float>& bdThruValue; // "bdThru", looked up once rather than on every tick
     int32_t shownBdThruState = 0;
     float shownBdThruDepth = 0.0f;
 

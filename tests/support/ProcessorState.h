@@ -45,6 +45,7 @@ inline void runInBlocks (juce::AudioProcessor& processor, float* const* channels
         const int n = std::min (blockSize, length - start);
         if (beforeBlock)
             beforeBlock (start, n);
+        jassert (numChannels <= 2);
         float* pointers[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
         juce::AudioBuffer<float> buffer (pointers, numChannels, n);
         processor.processBlock (buffer, midi);
