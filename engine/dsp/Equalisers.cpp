@@ -133,26 +133,7 @@ void ChannelLowControl::process (float* const* channels, int numChannels, int i)
     if (numChannels == 2)
     {
         // Both channels in one stream: the same bits as the loops below.
-        const StereoPair x = StereoPair::of (channels[0][i], channels[1][i]);
-        const StereoPair split = lowSplit.processPair (x);
-        const StereoPair high = x - split;
-        float lows[2] { split.left(), split.right() };
-        float* lowPointers[2] { &lows[0], &lows[1] };
-        compressor.process (lowPointers, 2, 0);
-
-        const float lg = (lowGain - 1.0f) * amount + 1.0f;
-        const StereoPair lo = StereoPair::of (lows[0], lows[1]);
-        const StereoPair b = punchBand.processPair (lo) * 4.0f;
-        const StereoPair s = StereoPair::of (fastmath::tanh (b.left()) - b.left(), fastmath::tanh (b.right()) - b.right());
-        const StereoPair t = punchLowPass.processPair (punchHighPass.processPair (s));
-        const StereoPair d = StereoPair::of (dcState[0], dcState[1]) * dcCoeff + (t - StereoPair::of (dcPrev[0], dcPrev[1]));
-        dcPrev[0] = t.left();
-        dcPrev[1] = t.right();
-        dcState[0] = d.left();
-        dcState[1] = d.right();
-        const StereoPair y = d * punchMix + lo * lg + high;
-        channels[0][i] = y.left();
-        channels[1][i] = y.right();
+        processPairs (channels, i, i + 1);
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "engine/dsp/Exciter.h"
 #include "engine/dsp/Dynamics.h"
 #include "engine/dsp/Keepers.h"
+#include "engine/dsp/Saturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,21 +236,7 @@ void Exciter::shapeRun (float (*bands)[64], const float* levels, int n) noexcept
             const __m128 fv = _mm_load_ps (f[c] + 4 + j);
             const __m128 p = _mm_loadu_ps (v[c] + 3 + j);
             const __m128 prevF = _mm_loadu_ps (f[c] + 3 + j);
-            const __m128 d = _mm_sub_ps (in, p);
-            __m128 y = _mm_div_ps (_mm_sub_ps (fv, prevF), d);
-            const int valid = m - j >= 4 ? 15 : 3;
-            const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d), _mm_set1_ps (1.0e-5f))) & valid;
-            if (near != 0)
-            {
-                alignas (16) float pl[4], vl[4], yl[4];
-                _mm_store_ps (pl, p);
-                _mm_store_ps (vl, in);
-                _mm_store_ps (yl, y);
-                for (int i = 0; i < 4; ++i)
-                    if ((near >> i) & 1)
-                        yl[i] = std::tanh ((pl[i] + vl[i]) * 0.5f);
-                y = _mm_load_ps (yl);
-            }
+            const __m128 y = adaaQuotientLanes (in, p, fv, prevF, m - j >= 4 ? 15 : 3);
 
             // The curve's previous input is the state's at the start, then the input before.
             __m128 mPrev = p;

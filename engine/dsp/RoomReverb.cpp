@@ -1,4 +1,5 @@
 #include "engine/dsp/RoomReverb.h"
+#include "engine/dsp/Saturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,20 +260,8 @@ void RoomReverb::processBlock (int side, const float* in, float* out, int n) noe
             {
                 const __m128 x = _mm_load_ps (v[j] + 4 + i);
                 const __m128 p = _mm_loadu_ps (v[j] + 3 + i);
-                const __m128 d = _mm_sub_ps (x, p);
-                __m128 y = _mm_div_ps (_mm_sub_ps (_mm_load_ps (fv[j] + 4 + i), _mm_loadu_ps (fv[j] + 3 + i)), d);
-                const int lanes = m - i >= 4 ? 15 : (1 << (m - i)) - 1;
-                const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d),
-                                                                _mm_set1_ps (1.0e-5f))) & lanes;
-                if (near != 0)
-                {
-                    alignas (16) float yl[4];
-                    _mm_store_ps (yl, y);
-                    for (int k = 0; k < 4; ++k)
-                        if ((near >> k) & 1)
-                            yl[k] = std::tanh ((v[j][3 + i + k] + v[j][4 + i + k]) * 0.5f);
-                    y = _mm_load_ps (yl);
-                }
+                const __m128 y = adaaQuotientLanes (x, p, _mm_load_ps (fv[j] + 4 + i), _mm_loadu_ps (fv[j] + 3 + i),
+                                                    m - i >= 4 ? 15 : (1 << (m - i)) - 1);
                 _mm_store_ps (b[j] + i, _mm_div_ps (y, _mm_set1_ps (2.2f)));
             }
 

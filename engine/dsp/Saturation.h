@@ -35,6 +35,27 @@ inline float adaaTanhStep (AdaaState& state, float v) noexcept
 }
 
 #if defined(__SSE2__)
+// adaaTanhStep's quotient on four lanes: inputs v after inputs p, fv and prevF their ln cosh.
+// Lanes of `lanes` whose two inputs nearly coincide take tanh of the midpoint, as adaaTanhStep.
+inline __m128 adaaQuotientLanes (__m128 v, __m128 p, __m128 fv, __m128 prevF, int lanes) noexcept
+{
+    const __m128 d = _mm_sub_ps (v, p);
+    __m128 y = _mm_div_ps (_mm_sub_ps (fv, prevF), d);
+    const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d), _mm_set1_ps (1.0e-5f))) & lanes;
+    if (near != 0)
+    {
+        alignas (16) float pl[4], vl[4], yl[4];
+        _mm_store_ps (pl, p);
+        _mm_store_ps (vl, v);
+        _mm_store_ps (yl, y);
+        for (int i = 0; i < 4; ++i)
+            if ((near >> i) & 1)
+                yl[i] = std::tanh ((pl[i] + vl[i]) * 0.5f);
+        y = _mm_load_ps (yl);
+    }
+    return y;
+}
+
 // adaaTanhStep on N (2 or 4) states at once, state i taking lane i of v: the same bits.
 template <int N>
 inline __m128 adaaTanhStepLanes (AdaaState (&states)[N], __m128 v) noexcept
@@ -48,21 +69,7 @@ inline __m128 adaaTanhStepLanes (AdaaState (&states)[N], __m128 v) noexcept
     const __m128 prevF = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
 
     const __m128 fv = fastmath::logCoshLanes (v, N);
-    const __m128 d = _mm_sub_ps (v, p);
-    __m128 y = _mm_div_ps (_mm_sub_ps (fv, prevF), d);
-    const int near = _mm_movemask_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), d), _mm_set1_ps (1.0e-5f)))
-                     & ((1 << N) - 1);
-    if (near != 0)
-    {
-        alignas (16) float pl[4], vl[4], yl[4];
-        _mm_store_ps (pl, p);
-        _mm_store_ps (vl, v);
-        _mm_store_ps (yl, y);
-        for (int i = 0; i < N; ++i)
-            if ((near >> i) & 1)
-                yl[i] = std::tanh ((pl[i] + vl[i]) * 0.5f);
-        y = _mm_load_ps (yl);
-    }
+    const __m128 y = adaaQuotientLanes (v, p, fv, prevF, (1 << N) - 1);
 
     _mm_storeu_ps (memory, _mm_unpacklo_ps (v, fv));
     if (N == 4)
