@@ -209,6 +209,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
     if (! accepted)
         return;
 
+    windowsAccepted.fetch_add (1, relaxed);
     fft.performRealOnlyInverseTransform (ownSpectrum.data());
     const float* correlation = ownSpectrum.data();
 
@@ -246,6 +247,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
     if (confidence < 2.5)
         return;
 
+    windowsVoting.fetch_add (1, relaxed);
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);
 }
 

@@ -66,6 +66,9 @@ public:
     // of at the next 40 ms check (not for the audio thread).
     int pendingPairs() const noexcept { return fifo.getNumReady(); }
     int analysedWindows() const noexcept { return windowsDone.load (std::memory_order_acquire); }
+    // Of those, the windows that passed the acceptance test, and those that then cast a vote.
+    int acceptedWindows() const noexcept { return windowsAccepted.load (std::memory_order_relaxed); }
+    int votingWindows() const noexcept { return windowsVoting.load (std::memory_order_relaxed); }
     void wake() { notify(); }
 
     // Analyses one window pair as the thread does. For tests and measurements, only while no pairs
@@ -118,6 +121,7 @@ private:
     int32_t windowCount = 0;
     std::vector<float> hann;
     std::atomic<int32_t> windowsDone { 0 };
+    std::atomic<int32_t> windowsAccepted { 0 }, windowsVoting { 0 };
 };
 
 } // namespace virveli
