@@ -154,7 +154,10 @@ Kit makeKit (const Options& options)
 
         add (kick, start, 0.85f);
         if (afterFill)
+        {
             add (crash, start, 0.5f);
+            add (snare, start, 0.8f);
+        }
         add (snare, start + beat, 0.8f);
         add (kick, start + 2 * beat, 0.85f);
 
