@@ -151,13 +151,13 @@ Kit makeKit (const Options& options)
         const double start = leadIn + b * bar;
         const bool fill = b % 4 == 3;
         const bool afterFill = b > 0 && b % 4 == 0;
+        const bool accent = b % 4 == 2;
 
         add (kick, start, 0.85f);
-        if (afterFill)
-        {
+        if (afterFill || accent)
             add (crash, start, 0.5f);
+        if (accent)
             add (snare, start, 0.8f);
-        }
         add (snare, start + beat, 0.8f);
         add (kick, start + 2 * beat, 0.85f);
 

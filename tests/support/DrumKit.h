@@ -86,7 +86,8 @@ std::string describe (const std::string& name, int lag, const LockRecord& record
 // The groove: kick on 1 and 3 (and on the "and" of 3 in every second bar), snare on 2 and 4,
 // eighth-note hats, and in every fourth bar a fill of eight sixteenth strokes (on the toms, the
 // second fill starting on the snare) in place of its last two beats and their hats, and a crash
-// with kick and snare together on the next downbeat.
+// and kick on the next downbeat; the third bar of every four opens with a crash on kick and snare
+// together.
 // Each stroke is a little early or late and louder or softer, as a drummer plays.
 Kit makeKit (const Options& options);
 } // namespace drumkit
