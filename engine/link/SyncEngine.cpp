@@ -98,7 +98,6 @@ void HitMarker::process (const float* x, uint8_t* marks, int n) noexcept
                     othersPeak = std::max (othersPeak, slotPeaks[(size_t) k]);
         }
     }
-
 }
 
 //==============================================================================

@@ -57,9 +57,10 @@ struct CrossfadeDelay
 
 // The hub's ear for its own drum: marks each hit of it from its onset through its decay. The
 // hub's microphone is the snare's, so its loudest sound is the snare and every other drum reaches
-// it 15 dB or more down as bleed: an onset within 10 dB of the loudest hit of the last 8 s starts
+// it 15 dB or more down as bleed: a sound within 10 dB of the loudest moment of the last 8 s starts
 // a mark, which lasts until the hit has decayed by 30 dB or the signal rises again by 6 dB without
-// coming that near (another drum's bleed over the snare's tail).
+// coming that near (another drum's bleed over the snare's tail). Until the first hit, the loudest
+// sound heard so far counts as the hub's own.
 struct HitMarker
 {
     static constexpr int numSlots = 16; // the loudest moment of each half second, for 8 s
