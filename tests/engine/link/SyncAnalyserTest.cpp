@@ -110,6 +110,27 @@ struct KitWindow
         }
     }
 };
+
+// An analyser at the kick's settings taking kit windows, each after a window of the bed alone so
+// that the floors stay low, with the hub's marks or without.
+struct KitAnalyser : SyncAnalyser
+{
+    RealFft fft { fftOrder };
+    uint32_t seed;
+    bool withMarks;
+
+    KitAnalyser (uint32_t firstSeed, bool marks) : seed (firstSeed), withMarks (marks) { prepare (240, true, 48000.0, { 50.0f, 400.0f }); }
+
+    void hits (int count, bool snare, bool tom)
+    {
+        for (int i = 0; i < 2 * count; ++i)
+        {
+            const bool hit = i % 2 == 1;
+            const KitWindow w (hit && snare, hit && tom, seed++);
+            analyseWindowPair (w.own.data(), w.ref.data(), fft, withMarks ? w.marks.data() : nullptr);
+        }
+    }
+};
 } // namespace
 
 TEST (SyncAnalyser, BandBinsAndTolerance)
@@ -299,31 +320,14 @@ TEST (SyncAnalyser, MarkedWindowsHearOnlyTheHubsDrum)
     for (const bool withMarks : { false, true })
     {
         SCOPED_TRACE (withMarks ? "with marks" : "without");
-        SyncAnalyser a;
-        a.prepare (240, true, 48000.0, { 50.0f, 400.0f });
-        RealFft fft (SyncAnalyser::fftOrder);
-        uint32_t seed = 301;
-        const auto analyse = [&] (bool snare, bool tom)
-        {
-            const KitWindow w (snare, tom, seed++);
-            a.analyseWindowPair (w.own.data(), w.ref.data(), fft, withMarks ? w.marks.data() : nullptr);
-        };
+        KitAnalyser a (301, withMarks);
 
-        for (int hits = 0; hits < 8; ++hits)
-        {
-            analyse (false, false);
-            analyse (true, false);
-        }
+        a.hits (8, true, false);
         ASSERT_EQ (a.state.load(), SyncAnalyser::locked);
         EXPECT_EQ (a.lag.load(), KitWindow::snareLag);
         EXPECT_EQ (a.acceptedWindows(), 8);
 
-        // A fill: tom hits only.
-        for (int hits = 0; hits < 12; ++hits)
-        {
-            analyse (false, false);
-            analyse (false, true);
-        }
+        a.hits (12, false, true); // a fill: tom hits only
         EXPECT_EQ (a.lag.load(), withMarks ? KitWindow::snareLag : KitWindow::tomLag);
         EXPECT_EQ (a.acceptedWindows(), withMarks ? 8 : 20);
     }
@@ -334,29 +338,14 @@ TEST (SyncAnalyser, MarkedWindowsHearOnlyTheHubsDrum)
 // snare's windows before and after it do.
 TEST (SyncAnalyser, AWindowWhoseOwnSignalCarriesMoreThanTheSnareDoesNotCount)
 {
-    SyncAnalyser a;
-    a.prepare (240, true, 48000.0, { 50.0f, 400.0f });
-    RealFft fft (SyncAnalyser::fftOrder);
-    uint32_t seed = 501;
-    const auto analyse = [&] (bool snare, bool tom)
-    {
-        const KitWindow w (snare, tom, seed++);
-        a.analyseWindowPair (w.own.data(), w.ref.data(), fft, w.marks.data());
-    };
-
-    for (int hits = 0; hits < 4; ++hits)
-    {
-        analyse (false, false);
-        analyse (true, false);
-    }
+    KitAnalyser a (501, true);
+    a.hits (4, true, false);
     ASSERT_EQ (a.acceptedWindows(), 4);
 
-    analyse (false, false);
-    analyse (true, true);
+    a.hits (1, true, true);
     EXPECT_EQ (a.acceptedWindows(), 4) << "the own drum sounded with the snare";
 
-    analyse (false, false);
-    analyse (true, false);
+    a.hits (1, true, false);
     EXPECT_EQ (a.acceptedWindows(), 5);
     EXPECT_EQ (a.historyLength(), 5);
 }

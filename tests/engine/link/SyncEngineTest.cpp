@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 #include <vector>
 
 using virveli::SyncAnalyser;
@@ -87,20 +85,6 @@ const std::vector<float>& sharedTrack()
 {
     static const auto track = drumTrack (48000 * 24);
     return track;
-}
-
-// Polls until the analyser has worked through every window its FIFO holds, bounded in time.
-void waitForAnalysis (SyncAnalyser& a, int windows)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (a.analysedWindows() < windows && std::chrono::steady_clock::now() < deadline)
-    {
-        a.wake();
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
-
-    ASSERT_GE (a.analysedWindows(), windows) << "analyser stalled";
 }
 } // namespace
 
@@ -429,7 +413,7 @@ TEST_P (SyncLock, FollowerLocksAndAligns)
             pairs += blockSize;
 
         const int windows = pairs < SyncAnalyser::windowSize ? 0 : (int) ((pairs - SyncAnalyser::windowSize) / SyncAnalyser::hopSize + 1);
-        waitForAnalysis (follower.analyser, windows);
+        linktest::waitForAnalysis (follower.analyser, windows);
         locked = follower.analyser.state.load() == SyncAnalyser::locked;
     }
 

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 using virveli::SyncAnalyser;
 using namespace drumkit;
@@ -66,20 +64,6 @@ struct Follower
 int windowsOf (int64_t pairs)
 {
     return pairs < SyncAnalyser::windowSize ? 0 : (int) ((pairs - SyncAnalyser::windowSize) / SyncAnalyser::hopSize + 1);
-}
-
-// Polls until the analyser has worked through every window it was given, bounded in time.
-void waitForAnalysis (SyncAnalyser& a, int windows)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (a.analysedWindows() < windows && std::chrono::steady_clock::now() < deadline)
-    {
-        a.wake();
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
-    }
-
-    ASSERT_GE (a.analysedWindows(), windows) << "analyser stalled";
 }
 
 LockPoll pollOf (const SyncAnalyser& a, int at)
@@ -185,11 +169,11 @@ TEST_P (SyncKit, EveryFollowerHoldsTheSnaresLagThroughTheGroove)
         if ((start + n) % pollStep == 0 || start + n == length)
             for (auto& f : followers)
             {
-                waitForAnalysis (f->engine.analyser, windowsOf (f->pairs));
+                linktest::waitForAnalysis (f->engine.analyser, windowsOf (f->pairs));
                 f->polls.push_back (pollOf (f->engine.analyser, start + n));
                 if (f->centres)
                 {
-                    waitForAnalysis (f->centre, windowsOf (f->centrePairs));
+                    linktest::waitForAnalysis (f->centre, windowsOf (f->centrePairs));
                     f->centrePolls.push_back (pollOf (f->centre, start + n));
                 }
             }
