@@ -80,6 +80,7 @@ void expectFollowersAlignToTheHub (LinkedSession& session, double maxSeconds);
 // A transmitter later in the host's order (a cymbal or room microphone) sends on satellite slot 5
 // and another on slot 1. A receiver switched to slot 5 and listening to "Sat", running on the
 // host's timeline from timelineStart, outputs exactly that slot's signal, read readDelay behind
-// its own position, in place of its own.
-void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart);
+// its own position, in place of its own, and then padded like the rest of its output from its own
+// path's latency (pathLatency) to the latency it reports.
+void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart, int pathLatency);
 } // namespace bundletest
