@@ -27,7 +27,7 @@ void Track::process (int start, int n)
 }
 
 //==============================================================================
-LinkedSession::LinkedSession() : start (freshTimelineStretch())
+LinkedSession::LinkedSession (HostTime time) : hostTime (time), start (freshTimelineStretch())
 {
 }
 
@@ -41,7 +41,7 @@ std::unique_ptr<BundleHost> LinkedSession::load (const char* target, const Setti
     applySettings (*host, settings);
     host->flushParameters();
     EXPECT_TRUE (host->prepare (sampleRate, preparedBlock));
-    host->startTimeline (start);
+    host->startTimeline (start, hostTime);
     return host;
 }
 

@@ -42,7 +42,8 @@ public:
     static constexpr int readDelay = 1024;
 
     // The session's start on the timeline: a stretch no earlier session of this process wrote.
-    LinkedSession();
+    // hostTime is what the host labels each instance's blocks with.
+    explicit LinkedSession (HostTime hostTime = HostTime::input);
 
     // A bundle with the settings applied, prepared at 48 kHz / 512 and on the session's timeline;
     // null (and a failure) when it does not load.
@@ -61,6 +62,8 @@ public:
     int playUntilLocked();
 
     std::vector<std::unique_ptr<Track>> tracks;
+
+    const HostTime hostTime;
 
 private:
     juce::int64 start = 0;
