@@ -57,10 +57,11 @@ SyncAnalyser::~SyncAnalyser()
     stopThread (2000);
 }
 
-void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band)
+void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band, float newMinConfidence)
 {
     stopThread (2000);
 
+    minConfidence = newMinConfidence;
     maxLag = std::max (1, newMaxLag);
     polarityAllowed = newPolarityAllowed;
     sampleRate = fs;
@@ -243,7 +244,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         std::cerr << line.str() << std::flush;
     }
 
-    if (confidence < 2.5)
+    if (confidence < (double) minConfidence)
         return;
 
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);

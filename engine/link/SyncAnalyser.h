@@ -56,7 +56,9 @@ public:
     ~SyncAnalyser() override;
 
     // Stops the thread, sets up for a new stream and starts the thread again. Results are kept.
-    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band);
+    // minConfidence is how far a window's correlation peak must stand above the mean of the lags
+    // searched for the window to vote.
+    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band, float minConfidence = 2.5f);
 
     // Producer side (audio thread): pairs that do not fit are dropped.
     bool pushPair (float own, float ref) noexcept;
@@ -114,6 +116,7 @@ private:
     double sampleRate = 48000.0;
     int32_t maxLag = 480;
     float ownFloor = 0.0f, refFloor = 0.0f;
+    float minConfidence = 2.5f;
     bool debug = false;
     int32_t windowCount = 0;
     std::vector<float> hann;

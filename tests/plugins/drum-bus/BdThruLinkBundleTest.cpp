@@ -23,7 +23,6 @@ namespace
 {
 constexpr double fs = 48000.0;
 constexpr int preparedBlock = 512;
-constexpr int kickLag = 300;
 constexpr int latency = 192 + 2560;
 
 // Host blocks of changing length, each at most the prepared size.
@@ -35,8 +34,8 @@ float levelKnob (float db)
     return (db + 24.0f) / 36.0f;
 }
 
-// Onsets of the kick's hits as they leave the bus.
-std::vector<int> kickOnsets (int length)
+// Onsets of the kick's hits as they leave the bus, the kick reaching it kickLag late.
+std::vector<int> kickOnsets (int length, int kickLag)
 {
     std::vector<int> onsets;
     int k = 0;
@@ -94,9 +93,16 @@ protected:
         ASSERT_TRUE (bus->prepare (fs, preparedBlock));
         ASSERT_EQ (bus->getLatency(), latency);
 
+        startTimelines (HostTime::input);
+    }
+
+    // The kick plays a microphone from a fresh stretch of the timeline; the bus hears the kick's
+    // output, which the host has moved back by the kick's latency.
+    void startTimelines (HostTime hostTime)
+    {
         const auto start = freshTimelineStretch();
-        kickPlugin->startTimeline (start);
-        bus->startTimeline (start);
+        kickPlugin->startTimeline (start, hostTime);
+        bus->startTimeline (start - (hostTime == HostTime::output ? kickPlugin->getLatency() : 0), hostTime);
     }
 
     void set (const char* id, float normalisedValue)
@@ -196,7 +202,7 @@ protected:
     double kickErrorDb (int from, int to) const
     {
         double error = 0.0, whole = 0.0;
-        for (const int onset : kickOnsets (to))
+        for (const int onset : kickOnsets (to, kickLag))
             if (onset >= from)
                 for (int c = 0; c < 2; ++c)
                     for (int i = onset; i < std::min (to, onset + (int) (0.1 * fs)); ++i)
@@ -232,6 +238,7 @@ protected:
     }
 
     std::unique_ptr<BundleHost> kickPlugin, bus;
+    int kickLag = 300; // how late the kick's output reaches the bus
     std::vector<float> kickMic, restTrack[2], kickInBus[2], published;
     juce::AudioBuffer<float> kickOut, input, output;
     int done = 0;
@@ -292,3 +299,40 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     EXPECT_LT (kickErrorDb (dryFrom, done), -20.0);
     EXPECT_LT (std::abs (standOutLostDb (dryFrom, done)), 3.0);
 }
+
+// Whether the host labels a block with the time of its input or with the time its output is
+// heard (the kick's output then reaching the bus at a later position than the bus's own), the bus
+// locks onto the kick at the lag it really arrives with and takes it out.
+class BdThruUnderHostTime : public BdThruLink, public ::testing::WithParamInterface<std::tuple<HostTime, int>>
+{
+};
+
+TEST_P (BdThruUnderHostTime, LocksOnTheKickAtItsLagAndTakesItOut)
+{
+    const auto [hostTime, lag] = GetParam();
+    kickLag = lag;
+    startTimelines (hostTime);
+
+    const int length = (int) (8.0 * fs);
+    makeTracks (length, length, length);
+    const int window = (int) (0.5 * fs);
+
+    const int engagedAt = playUntilEngaged ((int) (5.0 * fs));
+    playTo (engagedAt + 2 * window);
+    EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
+
+    std::vector<float> removed ((size_t) done, 0.0f);
+    for (int i = engagedAt; i < done; ++i)
+        removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
+    EXPECT_EQ (bestDelay (removed.data(), published.data(), engagedAt, done, latency + kickLag - 12, latency + kickLag + 12),
+               latency + kickLag);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, BdThruUnderHostTime,
+                          ::testing::Combine (::testing::Values (HostTime::input, HostTime::output), ::testing::Values (211, 1203)),
+                          [] (const auto& info)
+                          {
+                              return juce::String (std::get<0> (info.param) == HostTime::input ? "InputTime" : "OutputTime")
+                                         .toStdString()
+                                     + "Lag" + std::to_string (std::get<1> (info.param));
+                          });
