@@ -50,6 +50,30 @@ const char* nameOf (const ::testing::TestParamInfo<HostTime>& info)
 }
 } // namespace
 
+// Every bundle that meets the others on the link reports one latency at each sample rate and block
+// size, which no switch moves: the hat's path, the longest, which the others pad theirs to.
+TEST (SuiteLatency, EveryLinkedBundleReportsOneLatencyAtEveryRateAndBlock)
+{
+    struct Case { double rate; int block; int latency; };
+    const Case cases[] = { { 44100.0, 64, 88 + 1024 + 309 + 1024 }, { 48000.0, 512, 2480 }, { 48000.0, 1024, 2480 },
+                           { 48000.0, 2048, 96 + 2048 + 336 + 1024 }, { 88200.0, 512, 176 + 1024 + 617 + 2048 },
+                           { 96000.0, 4096, 192 + 4096 + 672 + 2048 }, { 192000.0, 512, 384 + 1024 + 1344 + 4096 } };
+
+    for (const auto* target : { "HalvoTom", "HalvoKick", "HalvoSnare", "HalvoBottom", "HalvoHihat", "HalvoOverhead" })
+    {
+        SCOPED_TRACE (target);
+        auto host = loadPrepared (target);
+        ASSERT_NE (host, nullptr);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.block));
+            ASSERT_TRUE (host->prepare (c.rate, c.block));
+            EXPECT_EQ (host->getLatency(), c.latency);
+        }
+    }
+}
+
 class SuiteUnderHostTime : public ::testing::TestWithParam<HostTime>
 {
 protected:
