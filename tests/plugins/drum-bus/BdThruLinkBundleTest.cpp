@@ -197,6 +197,16 @@ protected:
         return toDb (left / whole);
     }
 
+    // How late what was removed from channel 0 over [from, done) comes after the published kick,
+    // searched within 12 samples of where it should be.
+    int removedKickDelay (int from) const
+    {
+        std::vector<float> removed ((size_t) done, 0.0f);
+        for (int i = from; i < done; ++i)
+            removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
+        return bestDelay (removed.data(), published.data(), from, done, latency + kickLag - 12, latency + kickLag + 12);
+    }
+
     // Against the kick, how far the output strays from the kick (as it went in, at the latency)
     // over the first 0.1 s of every kick hit in [from, to), in dB.
     double kickErrorDb (int from, int to) const
@@ -257,14 +267,7 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
 
     // What it removes is the published kick exactly 300 samples late.
-    {
-        std::vector<float> removed ((size_t) done, 0.0f);
-        for (int i = engagedAt; i < done; ++i)
-            removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
-        EXPECT_EQ (bestDelay (removed.data(), published.data(), engagedAt, done, latency + kickLag - 12,
-                              latency + kickLag + 12),
-                   latency + kickLag);
-    }
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
 
     // The kick stops: once its last sound has passed, nothing is removed from the bus, which comes
     // out as the rest of the kit at the processed path's level.
@@ -321,11 +324,7 @@ TEST_P (BdThruUnderHostTime, LocksOnTheKickAtItsLagAndTakesItOut)
     playTo (engagedAt + 2 * window);
     EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
 
-    std::vector<float> removed ((size_t) done, 0.0f);
-    for (int i = engagedAt; i < done; ++i)
-        removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
-    EXPECT_EQ (bestDelay (removed.data(), published.data(), engagedAt, done, latency + kickLag - 12, latency + kickLag + 12),
-               latency + kickLag);
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, BdThruUnderHostTime,

@@ -3,6 +3,7 @@
 // The built bundles in one process, under both.
 
 #include "tests/host/LinkedSession.h"
+#include "tests/host/NeutralSettings.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -20,21 +21,11 @@ constexpr double sampleRate = LinkedSession::sampleRate;
 // Host blocks of changing length, each at most the prepared size.
 const std::vector<int> hostBlocks { 512, 300, 64, 448 };
 
-const Settings hihatNeutral { { "eqOn", 0.0f }, { "glueOn", 0.0f }, { "transOn", 0.0f }, { "limOn", 0.0f },
-                              { "nevadaOn", 0.0f }, { "syncOn", 0.0f } };
-const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
-                            { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f },
-                            { "slam", 0.0f }, { "orgasm", 0.0f }, { "bleed", 0.0f }, { "tune", 0.0f },
-                            { "tomType", 1.0f }, { "syncOn", 0.0f } };
-const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                              { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
-                              { "bleed", 0.0f }, { "syncOn", 1.0f } };
+using neutral::with;
 
-Settings with (Settings settings, const Settings& more)
-{
-    settings.insert (settings.end(), more.begin(), more.end());
-    return settings;
-}
+const Settings hihatNeutral = with (neutral::hihat, { { "syncOn", 0.0f } });
+const Settings tomNeutral = with (neutral::tom, { { "syncOn", 0.0f } });
+const Settings snareNeutral = with (neutral::snare, { { "syncOn", 1.0f } });
 
 juce::AudioBuffer<float> bothSides (const std::vector<float>& x)
 {
@@ -101,16 +92,8 @@ TEST_P (SuiteUnderHostTime, AReceiverTakesATransmittersBleedOut)
             return -1.0;
 
         auto hats = bothSides (hat), toms = bothSides (bleed);
-        play (*tom, toms, hostBlocks, [&] (juce::int64, int from, int n)
-        {
-            juce::AudioBuffer<float> view (hats.getArrayOfWritePointers(), 2, from, n);
-            hihat->processBlock (view);
-        }, {});
-
-        double energy = 0.0;
-        for (int i = length - (int) sampleRate; i < length; ++i)
-            energy += (double) toms.getSample (0, i) * toms.getSample (0, i);
-        return energy;
+        play (*tom, toms, hostBlocks, alongside (*hihat, hats), {});
+        return energyOf (toms, length - (int) sampleRate, length);
     };
 
     const double off = residual (false), on = residual (true);
@@ -126,15 +109,11 @@ TEST_P (SuiteUnderHostTime, AHubsHitsDuckAFollowerWhereTheHitsAre)
     const int length = (int) (2.6 * sampleRate);
     LinkedSession session (GetParam());
     auto snare = session.load ("HalvoSnare", snareNeutral);
-    auto hihat = session.load ("HalvoHihat", with (hihatNeutral, { { "satOn", 0.0f } }));
+    auto hihat = session.load ("HalvoHihat", with (hihatNeutral, { { "satOn", 0.0f }, { "duckOn", 1.0f } }));
     ASSERT_TRUE (snare != nullptr && hihat != nullptr);
 
     auto snares = bothSides (snareTrack (length, 61, 0.0f)), hats = bothSides (sine (length, 1000.0, 0.25f));
-    play (*hihat, hats, hostBlocks, [&] (juce::int64, int from, int n)
-    {
-        juce::AudioBuffer<float> view (snares.getArrayOfWritePointers(), 2, from, n);
-        snare->processBlock (view);
-    }, {});
+    play (*hihat, hats, hostBlocks, alongside (*snare, snares), {});
 
     // The tone's level per period of 48 samples, in dB against the input, at compensated time t.
     const int latency = hihat->getLatency();

@@ -201,16 +201,8 @@ TEST_F (OverheadLink, ATomsCancellerRemovesTheOverheadsBleed)
         overhead->startTimeline (start);
         tom->startTimeline (start);
 
-        play (*tom, toms, hostBlocks, [&] (juce::int64, int from, int n)
-        {
-            juce::AudioBuffer<float> view (room.getArrayOfWritePointers(), 2, from, n);
-            overhead->processBlock (view);
-        }, {});
-
-        double energy = 0.0;
-        for (int i = length - (int) sampleRate; i < length; ++i)
-            energy += (double) toms.getSample (0, i) * toms.getSample (0, i);
-        return energy;
+        play (*tom, toms, hostBlocks, alongside (*overhead, room), {});
+        return energyOf (toms, length - (int) sampleRate, length);
     };
 
     const double off = residual (false), on = residual (true);

@@ -2,6 +2,7 @@
 // on sync channel 0 and the other microphones of the kit align to it through the link segment.
 
 #include "tests/host/LinkedSession.h"
+#include "tests/host/NeutralSettings.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -16,29 +17,13 @@ namespace
 constexpr double sampleRate = LinkedSession::sampleRate;
 constexpr int preparedBlock = LinkedSession::preparedBlock;
 
-// Every module with a switch off and the rest as neutral as the knobs allow, so that each output
-// is nearly its input at the latency (and its alignment).
-const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                              { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
-                              { "bleed", 0.0f }, { "syncOn", 1.0f } };
-const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
-                            { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f },
-                            { "slam", 0.0f }, { "orgasm", 0.0f }, { "bleed", 0.0f }, { "tune", 0.0f },
-                            { "tomType", 1.0f }, { "syncOn", 1.0f } };
-const Settings kickNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f },
-                             { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f }, { "clickOn", 0.0f },
-                             { "texOn", 0.0f }, { "blast", 0.0f }, { "slam", 0.0f }, { "bleed", 0.0f },
-                             { "snareDuck", 0.0f }, { "knock", 0.0f }, { "snap", 0.0f }, { "click", 0.0f },
-                             { "syncOn", 1.0f } };
-// The bottom's polarity switch stays on: its microphone faces the top one.
-const Settings bottomNeutral { { "eqOn", 0.0f }, { "tubeOn", 0.0f }, { "gateOn", 0.0f }, { "dynOn", 0.0f },
-                               { "transOn", 0.0f }, { "limOn", 0.0f }, { "cut", 0.0f }, { "syncOn", 1.0f } };
-const Settings hihatNeutral { { "eqOn", 0.0f }, { "glueOn", 0.0f }, { "transOn", 0.0f }, { "limOn", 0.0f },
-                              { "nevadaOn", 0.0f }, { "duckOn", 0.0f }, { "syncOn", 1.0f } };
-const Settings overheadNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "glueOn", 0.0f }, { "transOn", 0.0f },
-                                 { "monoLowOn", 0.0f }, { "limOn", 0.0f }, { "slam", 0.0f }, { "duckOn", 0.0f },
-                                 { "syncOn", 1.0f } };
-
+const Settings syncOn { { "syncOn", 1.0f } };
+const Settings snareNeutral = neutral::with (neutral::snare, syncOn);
+const Settings tomNeutral = neutral::with (neutral::tom, syncOn);
+const Settings kickNeutral = neutral::with (neutral::kick, syncOn);
+const Settings bottomNeutral = neutral::with (neutral::bottom, syncOn);
+const Settings hihatNeutral = neutral::with (neutral::hihat, syncOn);
+const Settings overheadNeutral = neutral::with (neutral::overhead, syncOn);
 } // namespace
 
 class SnareHubSuite : public ::testing::Test
