@@ -173,7 +173,7 @@ void DrumProcessor::reportLatency (int pathLatency, double sampleRate)
 
     padSamples = latency - pathLatency;
     for (auto& line : latencyPad)
-        line.prepare (padSamples + 2, padSamples);
+        line.prepare (padSamples, blockSize);
 
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);

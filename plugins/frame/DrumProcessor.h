@@ -139,12 +139,8 @@ protected:
     {
         if (padSamples <= 0)
             return;
-        const int n = block.getNumSamples();
         for (int c = 0; c < std::min (numChannels, 2); ++c)
-        {
-            float* x = block.getWritePointer (c);
-            latencyPad[c].pushRun (x, x, n);
-        }
+            latencyPad[c].process (block.getWritePointer (c), block.getNumSamples());
     }
 
     // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
@@ -177,7 +173,7 @@ protected:
     int bypassCopyLength = 1; // what the copy holds without reallocating
     bool inBypass = false;
 
-    DelayLine latencyPad[2];
+    BlockDelay latencyPad[2];
     int padSamples = 0;
 
 private:
