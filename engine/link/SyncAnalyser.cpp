@@ -57,11 +57,11 @@ SyncAnalyser::~SyncAnalyser()
     stopThread (2000);
 }
 
-void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band, float newMinConfidence)
+void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band, SyncAcceptance newAcceptance)
 {
     stopThread (2000);
 
-    minConfidence = newMinConfidence;
+    acceptance = newAcceptance;
     maxLag = std::max (1, newMaxLag);
     polarityAllowed = newPolarityAllowed;
     sampleRate = fs;
@@ -196,7 +196,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
     if (state.load (relaxed) == noReference)
         state.store (listening, relaxed);
 
-    const bool accepted = eRef >= 4.0 * (double) refFloor && eOwn >= 20.0 * (double) ownFloor;
+    const bool accepted = eRef >= 4.0 * (double) refFloor && (! acceptance.ownMustRise || eOwn >= 20.0 * (double) ownFloor);
 
     if (debug)
     {
@@ -244,7 +244,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         std::cerr << line.str() << std::flush;
     }
 
-    if (confidence < (double) minConfidence)
+    if (confidence < (double) acceptance.minConfidence)
         return;
 
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);

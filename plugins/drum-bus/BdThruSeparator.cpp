@@ -9,7 +9,6 @@ constexpr float bandFrequency = 150.0f;
 constexpr float bandQ = 0.35f;
 constexpr float silentPeak = 1.0e-5f;
 constexpr int64_t staleAfterMs = 1500;
-constexpr float minConfidence = 10.0f;
 
 // The kick must explain enough of the bus's band to lower it by more than 2 dB before the removal
 // engages, and it lets go only once that falls to 0.7 dB or less.
@@ -33,11 +32,12 @@ void BdThruSeparator::prepare (int blockSize, int lookahead, double fs)
     kickRing.assign ((size_t) kickRingSize, 0.0f);
     readBuffer.assign ((size_t) std::max (1, blockSize), 0.0f);
 
-    // The bus's own energy is mostly the rest of the kit, so its floor passes windows in which only
-    // the kick's tail meets a snare hit; whitened, such a pair still peaks at some lag, at 4 to 8
-    // times the mean over the 3073 lags searched. A window with a kick hit in both stands at 15 and
-    // more.
-    analyser.prepare (maxLag, false, fs, SyncBand { 40.0f, 3000.0f }, minConfidence);
+    // The bus is the whole kit: in a busy groove it never falls quiet, so its windows rarely stand
+    // above their floor even where the kick hits; the kick's own channel does. Windows then vote
+    // only with a distinct peak: one in which the kick's tail meets the rest of the kit still peaks
+    // at some lag, whitened, at 4 to 8 times the mean over the 3073 lags searched; one with a kick
+    // hit in both stands at 15 and more.
+    analyser.prepare (maxLag, false, fs, SyncBand { 40.0f, 3000.0f }, SyncAcceptance { 10.0f, false });
 
     silenceHold = std::max (1, (int) std::lround (1.5 * fs));
     silentSamples = silenceHold;

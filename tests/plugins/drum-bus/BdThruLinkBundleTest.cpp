@@ -115,8 +115,8 @@ protected:
     {
         kickMic = kick (length, fs);
         std::fill (kickMic.begin() + silentFrom, kickMic.begin() + silentTo, 0.0f);
-        restTrack[0] = rest (length, fs, 3);
-        restTrack[1] = rest (length, fs, 4);
+        restTrack[0] = busy ? busyRest (length, fs, 3) : rest (length, fs, 3);
+        restTrack[1] = busy ? busyRest (length, fs, 4) : rest (length, fs, 4);
 
         kickOut.setSize (2, length);
         input.setSize (2, length);
@@ -249,6 +249,7 @@ protected:
 
     std::unique_ptr<BundleHost> kickPlugin, bus;
     int kickLag = 300; // how late the kick's output reaches the bus
+    bool busy = false; // the rest of the kit never leaves the bus quiet
     std::vector<float> kickMic, restTrack[2], kickInBus[2], published;
     juce::AudioBuffer<float> kickOut, input, output;
     int done = 0;
@@ -324,6 +325,23 @@ TEST_P (BdThruUnderHostTime, LocksOnTheKickAtItsLagAndTakesItOut)
     playTo (engagedAt + 2 * window);
     EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
 
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
+}
+
+// A bus that is never quiet: hats on every sixteenth and a room under everything. The kick's hits
+// stand out of the kick's own channel, not of the bus; the bus still locks onto the kick and takes
+// it out.
+TEST_F (BdThruLink, LocksOnTheKickInABusThatIsNeverQuiet)
+{
+    busy = true;
+    kickLag = 517;
+    const int length = (int) (8.0 * fs);
+    makeTracks (length, length, length);
+
+    // The room in the kick's band leaves the kick's gain a little less sure than over a quiet bus.
+    const int engagedAt = playUntilEngaged ((int) (5.0 * fs));
+    playTo (engagedAt + (int) fs);
+    EXPECT_LT (residualDb (engagedAt, done), -15.0) << "engaged at " << engagedAt / fs << " s";
     EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
 }
 
