@@ -1,6 +1,7 @@
 #include "plugins/frame/DrumProcessor.h"
 
 #include "engine/dsp/Dynamics.h"
+#include "engine/dsp/FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,6 +232,13 @@ void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         inBypass = false;
         return;
     }
+
+    // A NaN or infinity from the host counts as silence before anything reads the block (the bypass
+    // ring, the chain, the link, the analysers, the meters): one such sample would otherwise stay
+    // in every recursive state it reaches. The chain and the ring read at most two channels.
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+            silenceNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 
     bypassRing.write (buffer, getTotalNumInputChannels());
 
