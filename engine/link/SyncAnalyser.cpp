@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace virveli
@@ -182,6 +183,12 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         o[0] = (float) (xRe / norm);
         o[1] = (float) (xIm / norm);
     }
+
+    // A window with a NaN or an infinity in it, or too loud for a float, tells nothing and would
+    // spoil the floors for good, after which no window would ever pass again.
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (! (eOwn <= largest && eRef <= largest))
+        return;
 
     ownFloor = followFloor (ownFloor, eOwn);
     refFloor = followFloor (refFloor, eRef);
