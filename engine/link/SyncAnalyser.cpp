@@ -275,14 +275,16 @@ void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, RealFf
     analyseWindowPairWith (own, ref, fft);
 }
 
-void SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
+int32_t SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
 {
     // Clamped before the conversion: a damaged project may hold any number.
     const double scaled = std::nearbyint ((double) lag48 * fs / 48000.0);
     const double limit = (double) maxLag;
-    lag.store ((int32_t) std::clamp (scaled, -limit, limit), relaxed);
+    const auto restored = (int32_t) std::clamp (scaled, -limit, limit);
+    lag.store (restored, relaxed);
     polarity.store (restoredPolarity < 0.0f ? -1.0f : 1.0f, relaxed);
     state.store (locked, relaxed);
+    return restored;
 }
 
 void SyncAnalyser::addVote (int peakLag, float sign)
@@ -326,6 +328,7 @@ void SyncAnalyser::addVote (int peakLag, float sign)
     if (std::abs (signs) >= (float) agreeing - 0.5f)
         polarity.store (signs < 0.0f ? -1.0f : 1.0f, relaxed);
 
+    locksFound.fetch_add (1, relaxed);
     state.store (locked, relaxed);
 }
 
