@@ -311,14 +311,16 @@ void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty ("versio", 4, nullptr);
+
+    // The tree still holds the lock of any state loaded into it: a lock is saved only while it holds.
+    state.removeProperty ("syncLag", nullptr);
+    state.removeProperty ("syncPol", nullptr);
     if (auto* sync = lockedSync())
     {
-        saveSyncState (state, *sync);
-    }
-    else
-    {
-        state.removeProperty ("syncLag", nullptr);
-        state.removeProperty ("syncPol", nullptr);
+        if (syncPrepared)
+            saveSyncState (state, *sync);
+        else if (hasSavedLock) // restored, waiting for the first prepare
+            writeSyncLock (state, savedLockLag48, savedLockPolarity < 0.0f ? -1.0f : 1.0f);
     }
     saveOwnState (state);
     writeStateTree (state, destData);
