@@ -100,7 +100,7 @@ void SyncEngine::prepare (int blockSize, int newReadDelay, int newChannel, bool 
     restoresTaken = restoreRequests.load (std::memory_order_acquire);
     restoredHoldSamples = std::max (1, roundHalfEven (restoredHoldSeconds * fs));
     hubMissingSamples = 0;
-    linesCarrySignal = false;
+    linesStarted = false;
 }
 
 void SyncEngine::restoreLock (int32_t lag48, float polarity) noexcept
@@ -150,10 +150,10 @@ void SyncEngine::setLines (int d, float g) noexcept
 {
     for (auto& line : alignDelay)
     {
-        if (linesCarrySignal)
-            line.set (d, g);
-        else
+        if (linesJump)
             line.jump (d, g);
+        else
+            line.set (d, g);
     }
 }
 
@@ -169,16 +169,13 @@ void SyncEngine::applyLock (int lag, float polarity) noexcept
 
 void SyncEngine::process (bool on, int64_t pos, int n, const float* const* channels, int numChannels) noexcept
 {
-    step (on, pos, n, channels, numChannels);
-
-    // The processor runs its output through the lines after this: from now on they crossfade.
-    linesCarrySignal = true;
-}
-
-void SyncEngine::step (bool on, int64_t pos, int n, const float* const* channels, int numChannels) noexcept
-{
     syncOn.store (on, relaxed);
     takeRestoredLock();
+
+    // The processor runs its output through the lines after this: in the first block since prepare
+    // they move at once, later they crossfade.
+    linesJump = ! linesStarted;
+    linesStarted = true;
 
     jassert (n <= (int) monoBlock.size());
     n = std::min (n, (int) monoBlock.size());

@@ -119,7 +119,6 @@ public:
     int32_t hubMissingSamples = 0; // processed since the hub was last read (counted up to the hold)
 
 private:
-    void step (bool syncOn, int64_t pos, int n, const float* const* channels, int numChannels) noexcept;
     void setLines (int d, float g) noexcept;
     void applyLock (int lag, float polarity) noexcept;
     void takeRestoredLock() noexcept;
@@ -135,7 +134,8 @@ private:
     uint32_t restoresTaken = 0;
     int32_t locksBeforeRestore = 0;
     int32_t restoredHoldSamples = 96000;
-    bool linesCarrySignal = false; // a sub-block has passed since prepare
+    bool linesStarted = false; // a sub-block has passed through the lines since prepare
+    bool linesJump = false;    // this is the first
 };
 
 // The lock as a saved state carries it: "syncLag" (at 48 kHz) and "syncPol".
