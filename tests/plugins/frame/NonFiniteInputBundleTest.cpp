@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 
 using namespace bundletest;
@@ -116,10 +117,22 @@ juce::AudioBuffer<float> run (const Row& row, float bad)
     return buffer;
 }
 
-class NonFiniteInput : public ::testing::TestWithParam<Row>
+// What the tests publish would otherwise sound in later tests of the process that read behind the
+// start of their own stretch of timeline.
+template <typename Base>
+class OnTheLink : public Base
 {
 protected:
     void SetUp() override { ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment"; }
+    void TearDown() override { linktest::clearLinkRecords(); }
+};
+
+class NonFiniteInput : public OnTheLink<::testing::TestWithParam<Row>>
+{
+};
+
+class NonFiniteHub : public OnTheLink<::testing::Test>
+{
 };
 } // namespace
 
@@ -156,9 +169,8 @@ INSTANTIATE_TEST_SUITE_P (EveryPlugin, NonFiniteInput, ::testing::ValuesIn (rows
 // The hub publishes what it hears: a NaN on the snare's track once stopped every follower from
 // ever locking. Now the follower locks at the same lag as without it, at the same check of the
 // session (which looks every 8192 samples; a busy machine may let the analyser finish one later).
-TEST (NonFiniteHub, TheFollowerLocksAsWithoutTheBadSample)
+TEST_F (NonFiniteHub, TheFollowerLocksAsWithoutTheBadSample)
 {
-    ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
     const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
                                   { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
                                   { "bleed", 0.0f } };
@@ -187,5 +199,7 @@ TEST (NonFiniteHub, TheFollowerLocksAsWithoutTheBadSample)
         lockedAt[bad] = tom.lockedAt;
     }
 
-    EXPECT_LE (std::abs (lockedAt[1] - lockedAt[0]), 8192) << lockedAt[0] << " " << lockedAt[1];
+    std::cout << "[   lock   ] tom locked after " << lockedAt[0] / fs << " s of hits, " << lockedAt[1] / fs
+              << " s with a NaN in the hub's input\n";
+    EXPECT_LE (std::abs (lockedAt[1] - lockedAt[0]), 8192);
 }

@@ -2,6 +2,7 @@
 // track the host runs first, and a saved project carries the lock keys exactly while the lock
 // they describe holds.
 
+#include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/LinkedSession.h"
 
 #include "engine/link/LinkSegment.h"
@@ -26,6 +27,9 @@ class RestoredProject : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment"; }
+    // What these tests published would otherwise sound in later tests of the process that read
+    // behind the start of their own stretch of timeline.
+    void TearDown() override { linktest::clearLinkRecords(); }
 };
 } // namespace
 
