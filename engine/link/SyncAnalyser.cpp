@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace virveli
@@ -184,6 +185,12 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         o[1] = (float) (xIm / norm);
     }
 
+    // A window with a NaN or an infinity in it, or too loud for a float, tells nothing and would
+    // spoil the floors for good, after which no window would ever pass again.
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (! (eOwn <= largest && eRef <= largest))
+        return;
+
     ownFloor = followFloor (ownFloor, eOwn);
     refFloor = followFloor (refFloor, eRef);
 
@@ -269,14 +276,16 @@ void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, RealFf
     analyseWindowPairWith (own, ref, fft);
 }
 
-void SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
+int32_t SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
 {
     // Clamped before the conversion: a damaged project may hold any number.
     const double scaled = std::nearbyint ((double) lag48 * fs / 48000.0);
     const double limit = (double) maxLag;
-    lag.store ((int32_t) std::clamp (scaled, -limit, limit), relaxed);
+    const auto restored = (int32_t) std::clamp (scaled, -limit, limit);
+    lag.store (restored, relaxed);
     polarity.store (restoredPolarity < 0.0f ? -1.0f : 1.0f, relaxed);
     state.store (locked, relaxed);
+    return restored;
 }
 
 void SyncAnalyser::addVote (int peakLag, float sign)
@@ -320,6 +329,7 @@ void SyncAnalyser::addVote (int peakLag, float sign)
     if (std::abs (signs) >= (float) agreeing - 0.5f)
         polarity.store (signs < 0.0f ? -1.0f : 1.0f, relaxed);
 
+    locksFound.fetch_add (1, relaxed);
     state.store (locked, relaxed);
 }
 

@@ -93,8 +93,9 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
 
     // Locks at once on a lag saved at 48 kHz (from a project), rescaled to the rate fs and clamped
-    // to the lags searched; a negative polarity is stored as -1, anything else as +1.
-    void restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept;
+    // to the lags searched; a negative polarity is stored as -1, anything else as +1. Returns the
+    // lag it stored.
+    int32_t restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept;
 
     int historyLength() const noexcept { return (int) history.size(); }
     float getOwnFloor() const noexcept { return ownFloor; }
@@ -105,6 +106,8 @@ public:
     std::atomic<int32_t> lag { 0 };      // samples; positive when the own signal arrives later
     std::atomic<float> polarity { 1.0f }; // +1 or -1
     std::atomic<int32_t> state { noReference };
+    // Votes that locked: tells a lock this analyser measured from one restored into it.
+    std::atomic<int32_t> locksFound { 0 };
 
 private:
     void run() override;

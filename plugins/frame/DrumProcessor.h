@@ -50,8 +50,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The saved state: the parameter tree at "versio" 4 with the sync lock (never one without a
-    // sync engine, not even from another plug-in's state loaded into it), as binary-wrapped XML.
+    // The saved state: the parameter tree at "versio" 4 with the sync lock while one holds (a
+    // restored lock counts; never one without a sync engine, nor one left in the tree by a state
+    // loaded earlier), as binary-wrapped XML.
     // Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated, values
     // that are not finite numbers go back to their defaults, and a saved lock is applied at once
     // when prepared, else by the next prepareToPlay.
@@ -87,7 +88,8 @@ protected:
     // The state's plug-in parts: the sync engine whose lock it keeps (none by default), the
     // plug-in's migration of trees older than version 4, and keys of its own beside the parameters:
     // added to a state being saved after the sync lock, and read from a loaded one after the
-    // migration and the defaults, before it replaces the parameters.
+    // migration and the defaults, before it replaces the parameters. The tree being saved is a copy
+    // of the parameters' tree, so a key loaded earlier is still in it until saveOwnState removes it.
     virtual SyncEngine* lockedSync() noexcept { return nullptr; }
     virtual void migrateOldState (juce::ValueTree&) {}
     virtual void saveOwnState (juce::ValueTree&) {}

@@ -529,6 +529,31 @@ void applySettings (BundleHost& host, const Settings& settings)
         EXPECT_TRUE (host.setParameter (id, value)) << id;
 }
 
+juce::MemoryBlock projectStateOf (BundleHost& host, const std::vector<std::pair<const char*, juce::var>>& properties,
+                                  const std::vector<std::pair<const char*, float>>& plainValues)
+{
+    const auto chunk = BundleHost::pluginChunkOf (host.saveState());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (xml == nullptr)
+    {
+        ADD_FAILURE() << "the instance saved no state";
+        return {};
+    }
+
+    for (const auto& [name, value] : properties)
+        xml->setAttribute (name, value.toString());
+
+    for (const auto& [id, value] : plainValues)
+    {
+        auto* child = xml->getChildByAttribute ("id", id);
+        EXPECT_NE (child, nullptr) << id;
+        if (child != nullptr)
+            child->setAttribute ("value", (double) value);
+    }
+
+    return chunkOf (*xml);
+}
+
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)
 {
     const auto library = bundleFile (bundleTarget).getChildFile ("Contents/x86_64-linux/" + productName + ".so");

@@ -204,6 +204,11 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
 using Settings = std::vector<std::pair<const char*, float>>;
 void applySettings (BundleHost& host, const Settings& settings);
 
+// The instance's own saved state as a project holds it, with these properties on the tree and
+// these parameters stored at these plain values: a project to load back into an instance.
+juce::MemoryBlock projectStateOf (BundleHost& host, const std::vector<std::pair<const char*, juce::var>>& properties,
+                                  const std::vector<std::pair<const char*, float>>& plainValues = {});
+
 // Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
 // GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle
 // from ever unloading.
