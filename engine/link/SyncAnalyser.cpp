@@ -58,10 +58,11 @@ SyncAnalyser::~SyncAnalyser()
     stopThread (2000);
 }
 
-void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band)
+void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band, SyncAcceptance newAcceptance)
 {
     stopThread (2000);
 
+    acceptance = newAcceptance;
     maxLag = std::max (1, newMaxLag);
     polarityAllowed = newPolarityAllowed;
     sampleRate = fs;
@@ -202,7 +203,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
     if (state.load (relaxed) == noReference)
         state.store (listening, relaxed);
 
-    const bool accepted = eRef >= 4.0 * (double) refFloor && eOwn >= 20.0 * (double) ownFloor;
+    const bool accepted = eRef >= 4.0 * (double) refFloor && (! acceptance.ownMustRise || eOwn >= 20.0 * (double) ownFloor);
 
     if (debug)
     {
@@ -250,7 +251,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         std::cerr << line.str() << std::flush;
     }
 
-    if (confidence < 2.5)
+    if (confidence < (double) acceptance.minConfidence)
         return;
 
     addVote (peakLag, peakValue < 0.0f ? -1.0f : 1.0f);

@@ -17,6 +17,15 @@ struct SyncBand
     float high = 400.0f;
 };
 
+// What a window must show to vote. The defaults suit two microphones of a kit that each fall
+// quiet between hits: both signals must stand well above their floors, and the correlation peak
+// clearly above the mean of the lags searched.
+struct SyncAcceptance
+{
+    float minConfidence = 2.5f;  // the peak against the mean |correlation| over the lags searched
+    bool ownMustRise = true;     // besides the reference, the own signal must stand above its floor
+};
+
 namespace virveli
 {
 
@@ -56,7 +65,7 @@ public:
     ~SyncAnalyser() override;
 
     // Stops the thread, sets up for a new stream and starts the thread again. Results are kept.
-    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band);
+    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band, SyncAcceptance acceptance = {});
 
     // Producer side (audio thread): pairs that do not fit are dropped.
     bool pushPair (float own, float ref) noexcept;
@@ -117,6 +126,7 @@ private:
     double sampleRate = 48000.0;
     int32_t maxLag = 480;
     float ownFloor = 0.0f, refFloor = 0.0f;
+    SyncAcceptance acceptance;
     bool debug = false;
     int32_t windowCount = 0;
     std::vector<float> hann;

@@ -1,4 +1,5 @@
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SuiteLatency.h"
 
 #include "engine/dsp/Dynamics.h"
 #include "engine/dsp/FiniteSamples.h"
@@ -166,8 +167,15 @@ void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
     bypassCopy.clear();
 }
 
-void DrumProcessor::reportLatency (int latency)
+void DrumProcessor::reportLatency (int pathLatency, double sampleRate)
 {
+    pathLatency = std::max (0, pathLatency);
+    const int latency = lockedSync() != nullptr ? std::max (pathLatency, suiteLatency (sampleRate, blockSize)) : pathLatency;
+
+    padSamples = latency - pathLatency;
+    for (auto& line : latencyPad)
+        line.prepare (padSamples, blockSize);
+
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);
 }

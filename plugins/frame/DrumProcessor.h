@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/dsp/DelayLine.h"
 #include "engine/helpers/ProcessorHelpers.h"
 #include "engine/link/SyncEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 
 // Raises a published peak to mag; the editor takes it with an exchange against 0.
@@ -73,6 +75,9 @@ public:
     std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
+    // The latency of the processor's own path, and what it adds to reach the reported latency.
+    int getPathLatency() const noexcept { return getLatencySamples() - padSamples; }
+    int getLatencyPad() const noexcept { return padSamples; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
     bool hasRestoredSyncLock() const noexcept { return hasSavedLock; }
 
@@ -125,8 +130,20 @@ protected:
     // may report until its next prepare. The bypass always follows the latency reported right now.
     void prepareBypass (int longestLatency, int preparedBlockSize);
 
-    // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
-    void reportLatency (int latency);
+    // The end of prepareToPlay, with the latency of the processor's own path: the latency goes to
+    // the host and sizes the bypass ring and its copy. A processor that meets the others on the link
+    // (one with a sync engine) reports the suite's common latency and pads its path to it.
+    void reportLatency (int pathLatency, double sampleRate);
+
+    // The output's padding to the reported latency, once per sub-block after the chain and before
+    // anything reads the finished output (the output meters, the kick's channel 5).
+    void padOutput (juce::AudioBuffer<float>& block, int numChannels) noexcept
+    {
+        if (padSamples <= 0)
+            return;
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+            latencyPad[c].process (block.getWritePointer (c), block.getNumSamples());
+    }
 
     // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
     // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
@@ -157,6 +174,9 @@ protected:
     juce::AudioBuffer<float> bypassCopy;
     int bypassCopyLength = 1; // what the copy holds without reallocating
     bool inBypass = false;
+
+    BlockDelay latencyPad[2];
+    int padSamples = 0;
 
 private:
     // A sync lock read from a saved state: applied by prepareSync, or at once when it has run.

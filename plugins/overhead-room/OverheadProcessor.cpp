@@ -133,7 +133,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // The limiter's lookahead stays in the path when it is off, and the alignment, input and centre
     // delays always run: no switch changes the latency.
-    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase);
+    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase, fs);
 }
 
 void OverheadProcessor::prepareCenter (double fs)

@@ -199,6 +199,23 @@ void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector
     }
 }
 
+Party alongside (BundleHost& other, juce::AudioBuffer<float>& otherBuffer)
+{
+    return [&other, &otherBuffer] (juce::int64, int start, int length)
+    {
+        juce::AudioBuffer<float> view (otherBuffer.getArrayOfWritePointers(), otherBuffer.getNumChannels(), start, length);
+        other.processBlock (view);
+    };
+}
+
+double energyOf (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double energy = 0.0;
+    for (int i = from; i < to; ++i)
+        energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    return energy;
+}
+
 juce::int64 freshTimelineStretch()
 {
     static juce::int64 next = 7'000'000;

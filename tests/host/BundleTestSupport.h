@@ -80,6 +80,13 @@ using Party = std::function<void (juce::int64 pos, int start, int length)>;
 void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector<int>& blocks, const Party& before,
            const Party& after, int from = 0, int to = -1);
 
+// A party that runs another instance in step, on the same stretch of its own buffer: a plug-in on
+// another track that the host runs earlier or later in each cycle.
+Party alongside (BundleHost& other, juce::AudioBuffer<float>& otherBuffer);
+
+// The energy of a buffer's channel 0 over [from, to).
+double energyOf (const juce::AudioBuffer<float>& buffer, int from, int to);
+
 // A stretch of timeline no other test of the process has used: the link's rings hold positions,
 // so tests that share the segment keep apart in time.
 juce::int64 freshTimelineStretch();

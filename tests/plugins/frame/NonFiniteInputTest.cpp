@@ -35,7 +35,7 @@ struct RecordingProcessor : DrumProcessor
         blockSize = samplesPerBlock;
         trim.reset (16);
         trim.setCurrentAndTargetValue (1.0f);
-        reportLatency (latency);
+        reportLatency (latency, fs);
     }
     void releaseResources() override {}
 
