@@ -53,6 +53,8 @@ for _, b in ipairs (desc.buses or {}) do
     local rl = s:new_audio_route (b.channels or 2, 2, nil, 1, b.name, ARDOUR.PresentationInfo.Flag.AudioBus,
                                   ARDOUR.PresentationInfo.max_order)
     local bus = rl:front ()
+    -- The name given is a template ("Bus" becomes "Bus 1").
+    bus:set_name (b.name)
     add_plugins (bus, b.plugins)
 end
 for _, b in ipairs (desc.buses or {}) do
@@ -83,6 +85,13 @@ s:commit_reversible_command (nil)
 -- here sets it headless.
 s:save_state ("", false, false, false, false, false)
 for r in s:get_routes ():iter () do
-    print ("TRIAL latency", r:name (), r:signal_latency (), r:playback_latency (false))
+    print ("TRIAL latency", r:name (), r:signal_latency ())
+    local i = 0
+    while true do
+        local proc = r:nth_plugin (i)
+        if proc:isnil () then break end
+        print ("TRIAL plugin-latency|" .. r:name () .. "|" .. proc:name () .. "|" .. proc:signal_latency ())
+        i = i + 1
+    end
 end
 print ("TRIAL filled")
