@@ -278,7 +278,8 @@ class Rig:
 
 def read_probe_log(path):
     """Every chunk a probe wrote:
-    [(header dict, [(pos, hasPos, playing, n, peakIndex, peakValue, delay, reportedLatency)])]."""
+    [(header dict, [(pos, hasPos, playing, n, peakIndex, peakValue, delay, reportedLatency,
+                     messageSeen)])]."""
     chunks = []
     with open(path) as f:
         for line in f:
@@ -290,5 +291,5 @@ def read_probe_log(path):
             else:
                 w = line.split()
                 chunks[-1][1].append((int(w[0]), int(w[1]), int(w[2]), int(w[3]), int(w[4]), float(w[5]),
-                                      int(w[6]), int(w[7])))
+                                      int(w[6]), int(w[7]), int(w[8])))
     return chunks

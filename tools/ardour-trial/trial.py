@@ -10,7 +10,9 @@ Each writes OUT/<command>.md (the tables) and OUT/<command>.json (every number).
 """
 import argparse
 import json
+import itertools
 import math
+import operator
 import os
 import random
 import sys
@@ -82,12 +84,16 @@ def mono(channels):
 
 
 def latencies(lines):
-    """{route: {plug-in: latency}} from the fill log's lines."""
+    """{route: {plug-in: latency}} from the fill log's lines ("name #2" for a second of a name)."""
     out = {}
     for l in lines:
         if l.startswith("TRIAL plugin-latency|"):
-            _, route, plugin, lat = l.split("|")
-            out.setdefault(route, {})[plugin] = int(lat)
+            _, route, _, plugin, lat = l.split("|")
+            key, k = plugin, 1
+            while key in out.get(route, {}):
+                k += 1
+                key = "%s #%d" % (plugin, k)
+            out.setdefault(route, {})[key] = int(lat)
     return out
 
 
@@ -103,24 +109,32 @@ def write_report(out, name, md, data):
 # Probe: how Ardour labels blocks
 
 def probe_labels(logdir, pid, sent):
-    """For every impulse the probe saw while rolling: (recording time, label of that sample).
+    """For every impulse the probe saw while rolling: its recording time and the label of its
+    sample; and what the probe learnt of the host (latency at prepare, message thread).
     sent: the recording times of the impulses that can reach this probe."""
     path = os.path.join(logdir, "probe-%d.log" % pid)
     seen = []
-    meta = None
+    facts = {"latency_at_prepare": set(), "reported": set(), "blocks": 0, "message_seen_at_block": None,
+             "block_sizes": set()}
     for header, rows in rig.read_probe_log(path):
-        for (pos, has, playing, n, idx, val, delay, reported) in rows:
+        facts["latency_at_prepare"].add(int(header["latencyAtPrepare"]))
+        for (pos, has, playing, n, idx, val, delay, reported, message) in rows:
+            facts["blocks"] += 1
+            facts["reported"].add(reported)
+            if playing:
+                facts["block_sizes"].add(n)
+            if message and facts["message_seen_at_block"] is None:
+                facts["message_seen_at_block"] = facts["blocks"]
             if playing and has and idx >= 0 and abs(val) > 0.2:
-                label = pos + idx
-                seen.append((label, delay, reported, n))
-                meta = header
+                seen.append((pos + idx, delay, reported, n))
     result = []
     for label, delay, reported, n in seen:
         # Which impulse this is: the nearest sent one (they are seconds apart, offsets are not).
         rec = min(sent, key=lambda s: abs(s - label))
         result.append({"recorded": rec, "label": label, "offset": label - rec, "delay": delay,
                        "reported": reported, "block": n})
-    return result, meta
+    facts = {k: sorted(v) if isinstance(v, set) else v for k, v in facts.items()}
+    return result, facts
 
 
 def run_probe(out, probe_dir):
@@ -173,8 +187,8 @@ def run_probe(out, probe_dir):
         for name in probes:
             sent = imp[name] if name != "Bus" else sorted(s for t in desc["tracks"] if t["output"] == "Bus"
                                                               for s in imp[t["name"]])
-            seen, meta = probe_labels(logdir, pid[name], sent)
-            case["probes"][name] = {"latency": L[name], "seen": seen, "header": meta}
+            seen, facts = probe_labels(logdir, pid[name], sent)
+            case["probes"][name] = {"latency": L[name], "seen": seen, "host": facts}
             offsets = sorted({s["offset"] for s in seen})
             for s in seen:
                 md.append("| %s | %d | %d | %d | %+d | %s |" % (name, L[name], s["recorded"], s["label"],
@@ -186,7 +200,11 @@ def run_probe(out, probe_dir):
             case["master"].append({"recorded": s, "output": at, "shift": at - s})
         md.append("\nMaster output: each impulse lands at its recording time %s." %
                   ", ".join("%+d" % m["shift"] for m in case["master"]))
-        md.append("Route latencies in the session: %s\n" % latencies(lines))
+        md.append("Route latencies in the session: %s" % latencies(lines))
+        md.append("What the probes saw of the host: %s\n" % "; ".join(
+            "%s: latency at prepare %s, reported %s, rolling block sizes %s, message thread ran by block %s of %d"
+            % (n, p["host"]["latency_at_prepare"], p["host"]["reported"], p["host"]["block_sizes"],
+               p["host"]["message_seen_at_block"], p["host"]["blocks"]) for n, p in case["probes"].items()))
         data[key] = case
     data["exports"] = r.exports
     md.append(export_summary(r))
@@ -214,40 +232,34 @@ SYNC_CASES = [
 ]
 
 
-def hit_moves(off, on, times, search=400, window=1024):
-    """Per hit: how far `on` is moved against `off` (samples, + = later) and its polarity, by
-    normalised cross-correlation around each hit."""
+def hit_moves(ref, x, times, search=400, before=128, window=2048):
+    """Per hit: how far x is moved against ref (samples, + = later) and its polarity: the lag of
+    the largest normalised cross-correlation within +-search around each hit time of ref. The
+    whole range is searched: a hit's tone correlates well a few samples off its true lag too."""
     res = []
     for t in times:
-        lo, hi = max(0, t - 1000), min(len(off), t + 3000)
-        seg = off[lo:hi]
-        peak = max(abs(v) for v in seg) if seg else 0.0
-        if peak < 1e-4:
+        start = t - before
+        if start - search < 0 or start + window + search > min(len(ref), len(x)):
             res.append(None)
             continue
-        onset_off = lo + next(i for i, v in enumerate(seg) if abs(v) > 0.2 * peak)
-        lo2, hi2 = max(0, lo - search), min(len(on), hi + search)
-        seg2 = on[lo2:hi2]
-        peak2 = max(abs(v) for v in seg2)
-        if peak2 < 1e-4:
+        a = ref[start:start + window]
+        ea = sum(map(operator.mul, a, a))
+        seg = x[start - search:start + window + search]
+        if ea < 1e-12:
             res.append(None)
             continue
-        onset_on = lo2 + next(i for i, v in enumerate(seg2) if abs(v) > 0.2 * peak2)
-        coarse = onset_on - onset_off
-        start = max(0, onset_off - 32)
-        a = off[start:start + window]
-        ea = sum(v * v for v in a)
+        # Running energy of the sliding window of x.
+        sq = list(itertools.accumulate(map(operator.mul, seg, seg), initial=0.0))
         best = None
-        for lag in range(coarse - 24, coarse + 25):
-            if start + lag < 0 or start + lag + window > len(on):
+        for k in range(2 * search + 1):
+            eb = sq[k + window] - sq[k]
+            if eb < 1e-12:
                 continue
-            b = on[start + lag:start + lag + window]
-            c = sum(x * y for x, y in zip(a, b))
-            eb = sum(v * v for v in b)
-            ncc = c / math.sqrt(ea * eb) if ea > 0 and eb > 0 else 0.0
+            c = sum(map(operator.mul, a, seg[k:k + window]))
+            ncc = c / math.sqrt(ea * eb)
             if best is None or abs(ncc) > abs(best[1]):
-                best = (lag, ncc)
-        res.append({"hit": t, "move": best[0], "ncc": round(best[1], 4)})
+                best = (k - search, ncc)
+        res.append({"hit": t, "move": best[0], "ncc": round(best[1], 4)} if best else None)
     return res
 
 
@@ -264,57 +276,93 @@ def settled(moves):
     return {"move": move, "polarity": pol, "agree": n, "of": len(tail)}
 
 
-def run_sync(out, bundles, cases=None):
+# Every processing stage switched off, so a follower's output is its (aligned) input and lines up
+# with the dry track to the sample. "Sync" and the Snare Bottom's "Polarity" stay as they are.
+NEUTRAL = {
+    "Halvoro Tom": ["EQ", "Gate", "Comp", "Transient", "Room", "Limiter", "Nevada", "Stick", "America"],
+    "Halvoro Overhead/Room": ["EQ", "Kansas", "Grit", "Glue", "Duck", "Hit", "Mono Low", "Center", "Satellite",
+                              "Limiter", "Rockies", "Mississippi", "Blue Ridge", "Harsh", "America"],
+    "Halvoro Kick": ["EQ", "Gate", "Comp", "Transient", "Room", "Satellite", "Limiter", "Texas", "Click",
+                     "America", "Blast"],
+    "Halvoro Snare Bottom": ["EQ", "Tube", "Gate", "Comp", "Snap", "Limiter", "Overhead", "Air", "Honk"],
+}
+
+
+def neutral_params(plugin):
+    return [(title + "!switch", 0.0) for title in NEUTRAL.get(plugin, [])]
+
+
+def run_sync(out, bundles, cases=None, as_shipped=False):
     r = rig.Rig(os.path.join(out, "work-sync"), [bundles])
     length = RATE * 14
     times = hit_times(length)
     snare_audio = hits_track(length, times, "snare", seed=1)
+    settings = "as shipped (defaults)" if as_shipped else "every processing stage off (neutral)"
     data, md = {}, ["# Followers' Sync against the snare hub in Ardour 7.3 (48 kHz, 1024)\n",
                     "Two mono tracks fed the same 120 bpm hits: \"Halvoro Snare\" (Sync on, the hub; track",
                     "muted so the render holds the follower alone) and the follower, whose hits are its",
-                    "delay later (negative: earlier), inverted where said. Rendered with the follower's",
-                    "Sync off and on; move = where the Sync-on output sits against the Sync-off output.\n",
-                    "| case | follower latency | snare latency | right move | measured move | polarity | hits agreeing | verdict |",
-                    "|---|---|---|---|---|---|---|---|"]
+                    "delay later (negative: earlier), inverted where said. Follower settings: %s." % settings,
+                    "Rendered with the follower's Sync off and on. Each render is compared hit by hit with",
+                    "the follower's dry track (normalised cross-correlation, +-400 samples): off = where the",
+                    "Sync-off output sits (0: Ardour's compensation is exact), on = where the Sync-on output",
+                    "sits, move = on - off. \"direct\" compares the two renders with each other. Values are",
+                    "those most of the second half of the hits agree on.\n",
+                    "| case | follower latency | snare latency | right move | measured move | polarity | off | on "
+                    "| direct | hits agreeing | verdict |",
+                    "|---|---|---|---|---|---|---|---|---|---|---|"]
+    notes = []
     for key, follower, delay, inverted in SYNC_CASES:
         if cases and key not in cases:
             continue
-        follower_audio = hits_track(length, times, "snare", delay=delay, polarity=-1.0 if inverted else 1.0, seed=1)
+        pol = -1.0 if inverted else 1.0
+        follower_audio = hits_track(length, times, "snare", delay=delay, polarity=pol, seed=1)
         renders, lat = {}, {}
         for sync in (0, 1):
+            params = ([] if as_shipped else neutral_params(follower)) + [("Sync", float(sync))]
             desc = {"name": "sync-%s-%s" % (key, "on" if sync else "off"), "length": length, "tracks": [
                 {"name": "Snare", "audio": snare_audio, "mute": True,
                  "plugins": [{"name": "Halvoro Snare", "params": [("Sync", 1.0)]}]},
                 {"name": "Follower", "audio": follower_audio,
-                 "plugins": [{"name": follower, "params": [("Sync", float(sync))]}]},
+                 "plugins": [{"name": follower, "params": params}]},
             ]}
             sess, lines = r.build(desc)
             lat = latencies(lines)
             _, ch = r.export(sess, os.path.join(out, desc["name"] + ".wav"))
             renders[sync] = mono(ch)
-        moves = hit_moves(renders[0], renders[1], [t + delay for t in times])
-        s = settled(moves)
+        at = [t + delay for t in times]
+        per = {"off": hit_moves(follower_audio, renders[0], at), "on": hit_moves(follower_audio, renders[1], at),
+               "direct": hit_moves(renders[0], renders[1], at)}
+        st = {k: settled(v) for k, v in per.items()}
         f_lat = lat.get("Follower", {}).get(follower)
         s_lat = lat.get("Snare", {}).get("Halvoro Snare")
         right = -delay
+        # The snare bottom never flips polarity itself: its "Polarity" switch (on by default) does.
+        right_pol = -1 if inverted and follower != "Halvoro Snare Bottom" else 1
         data[key] = {"follower": follower, "delay": delay, "inverted": inverted, "right_move": right,
-                     "right_polarity": -1 if inverted else 1, "follower_latency": f_lat,
-                     "snare_latency": s_lat, "settled": s, "moves": moves}
-        if s:
-            verdict = "flipped" if s["polarity"] < 0 else "not flipped"
-            ok = s["move"] == right and s["polarity"] == (-1 if inverted else 1)
-            md.append("| %s | %s | %s | %+d%s | %+d | %s | %d of %d | %s |" % (
-                key, f_lat, s_lat, right, " and flipped" if inverted else "", s["move"], verdict,
-                s["agree"], s["of"], "right" if ok else "WRONG"))
+                     "right_polarity": right_pol, "follower_latency": f_lat, "snare_latency": s_lat,
+                     "settled": st, "per_hit": per}
+        if st["off"] and st["on"]:
+            move = st["on"]["move"] - st["off"]["move"]
+            flip = st["on"]["polarity"] * st["off"]["polarity"]
+            ok = move == right and flip == right_pol
+            data[key]["move"], data[key]["polarity"], data[key]["right"] = move, flip, ok
+            md.append("| %s | %s | %s | %+d%s | %+d | %s | %+d%s | %+d%s | %+d%s | %d of %d | %s |" % (
+                key, f_lat, s_lat, right, " and flipped" if right_pol < 0 else "", move,
+                "flipped" if flip < 0 else "not flipped",
+                st["off"]["move"], "" if st["off"]["polarity"] > 0 else " inv",
+                st["on"]["move"], "" if st["on"]["polarity"] > 0 else " inv",
+                st["direct"]["move"] if st["direct"] else 0,
+                "" if not st["direct"] or st["direct"]["polarity"] > 0 else " inv",
+                st["on"]["agree"], st["on"]["of"], "right" if ok else "WRONG"))
         else:
-            md.append("| %s | %s | %s | %+d | no hits found | | | |" % (key, f_lat, s_lat, right))
-        md.append("")
-        md.append("  per hit (move/ncc): " + " ".join(
-            "%+d/%.2f" % (m["move"], m["ncc"]) if m else "-" for m in moves))
-        md.append("")
+            md.append("| %s | %s | %s | %+d | no hits found | | | | | | |" % (key, f_lat, s_lat, right))
+        notes.append("%s, per hit, Sync on against the dry track (move/ncc): %s" % (key, " ".join(
+            "%+d/%.2f" % (m["move"], m["ncc"]) if m else "-" for m in per["on"])))
+    md.append("")
+    md.extend(n + "\n" for n in notes)
     data["exports"] = r.exports
     md.append(export_summary(r))
-    write_report(out, "sync", "\n".join(md) + "\n", data)
+    write_report(out, "sync-shipped" if as_shipped else "sync", "\n".join(md) + "\n", data)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -356,42 +404,46 @@ def run_bdthru(out, bundles):
 
     win = 4096
 
-    def levels(x, times):
-        return [level_db(x[t - 64:t - 64 + win]) for t in times]
+    def levels(x, times, shift=0):
+        return [level_db(x[t + shift - 64:t + shift - 64 + win]) for t in times]
 
     def avg(v):
         return sum(v) / len(v)
 
     skip = 2  # the first hits, while the kick's channel is claimed and the bus latches
     kt, st = kick_times[skip:], snare_times[skip:]
+    # Where the bus's output sits with BD Thru on against off: its snare hits, which BD Thru leaves alone.
+    shift_hits = hit_moves(renders["off"], renders["full"], st, search=4000)
+    shift = settled(shift_hits)
+    sh = shift["move"] if shift else 0
     lv = {k: {"kick": levels(x, kt), "snare": levels(x, st)} for k, x in renders.items()}
-    moves = hit_moves(renders["ref"], renders["full"], kt)
-    s = settled(moves)
-    resid = []
-    for t in kt:
-        a = renders["ref"][t - 64:t - 64 + win]
-        b = renders["full"][t - 64:t - 64 + win]
-        resid.append(level_db([y - x for x, y in zip(a, b)]) - level_db(a))
-    data = {"latencies": lat, "levels": lv, "full_vs_ref_moves": moves, "settled": s,
-            "residual_db": resid, "exports": r.exports}
+    lv["full shifted"] = {"kick": levels(renders["full"], kt, sh), "snare": levels(renders["full"], st, sh)}
+    kick_vs_ref = hit_moves(renders["ref"], renders["full"], kt, search=4000)
+    kr = settled(kick_vs_ref)
+    data = {"latencies": lat, "levels": lv, "bus_shift": shift_hits, "bus_shift_settled": shift,
+            "kick_full_vs_ref": kick_vs_ref, "kick_full_vs_ref_settled": kr, "exports": r.exports}
     md = ["# Drum bus BD Thru in Ardour 7.3 (48 kHz, 1024)\n",
           "Kick track (\"Halvoro Kick\", Sync off, publishing its output) and snare track (\"Halvoro Snare\")",
           "on alternate 8ths at 120 bpm, into a bus with \"Halvoro Drum Bus\" at Level -24 dB.",
           "Renders: off = both into the bus, BD Thru Off; full = both into the bus, BD Thru Full;",
           "ref = the kick straight to the master (untouched, full level), snare into the bus, BD Thru Off.",
+          "With BD Thru working, full's kick hits have ref's level and shape while its snare hits stay down.",
           "Levels: mean energy (dB) of %d samples from each hit, hits %d.. (first %d skipped).\n" % (win, skip, skip),
           "| render | kick hits (dB) | snare hits (dB) |", "|---|---|---|"]
-    for k in ("ref", "off", "full"):
-        md.append("| %s | %.1f | %.1f |" % (k, avg(lv[k]["kick"]), avg(lv[k]["snare"])))
+    for k in ("ref", "off", "full", "full shifted"):
+        md.append("| %s | %.1f | %.1f |" % (k if k != "full shifted" else "full, read %+d later" % sh,
+                                            avg(lv[k]["kick"]), avg(lv[k]["snare"])))
     md.append("")
-    if s:
-        md.append("Kick hits of full against ref: moved %+d samples (%s), %d of %d hits agreeing; "
-                  "residual (full - ref) %.1f dB against ref (mean over hits)." % (
-                      s["move"], "same polarity" if s["polarity"] > 0 else "inverted", s["agree"], s["of"],
-                      avg(resid)))
-    md.append("Plug-in latencies: %s\n" % lat["full"])
-    md.append("  per kick hit, full against ref (move/ncc): " + " ".join(
-        "%+d/%.2f" % (m["move"], m["ncc"]) if m else "-" for m in moves))
+    md.append("Drum Bus latency as Ardour reports it after the session was filled: Off %s, Full %s." % (
+        lat["off"].get("Drums"), lat["full"].get("Drums")))
+    if shift:
+        md.append("The bus's output with BD Thru Full against Off (snare hits): %+d samples, ncc %.2f, "
+                  "%d of %d hits agreeing." % (sh, shift_hits[-1]["ncc"] if shift_hits[-1] else 0,
+                                               shift["agree"], shift["of"]))
+    if kr:
+        md.append("Kick hits of full against ref: %+d samples (%s), best ncc %.2f." % (
+            kr["move"], "same polarity" if kr["polarity"] > 0 else "inverted",
+            max(abs(m["ncc"]) for m in kick_vs_ref if m)))
     md.append("")
     md.append(export_summary(r))
     write_report(out, "bdthru", "\n".join(md) + "\n", data)
@@ -404,6 +456,8 @@ def main():
     ap.add_argument("--bundles", help="folder holding the suite's .vst3 bundles")
     ap.add_argument("--probe", default=DEFAULT_PROBE_DIR, help="folder holding the label probe's bundle")
     ap.add_argument("--case", action="append", help="sync: run only these cases (by key)")
+    ap.add_argument("--as-shipped", action="store_true",
+                    help="sync: keep the followers' default settings instead of switching their stages off")
     args = ap.parse_args()
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
@@ -412,7 +466,7 @@ def main():
     if args.command in ("probe", "all"):
         run_probe(out, os.path.abspath(args.probe))
     if args.command in ("sync", "all"):
-        run_sync(out, os.path.abspath(args.bundles), args.case)
+        run_sync(out, os.path.abspath(args.bundles), args.case, args.as_shipped)
     if args.command in ("bdthru", "all"):
         run_bdthru(out, os.path.abspath(args.bundles))
 

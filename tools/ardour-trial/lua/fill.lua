@@ -6,10 +6,11 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 local s = load_session (desc.dir, desc.name)
 assert (s, "load_session failed")
 
-local function param_index (pl, title, occurrence)
+local function param_index (pl, title, occurrence, switch_only)
     local seen = 0
     for i = 0, pl:parameter_count () - 1 do
-        if pl:parameter_is_input (i) and pl:parameter_label (i) == title then
+        local _, pd = pl:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+        if pl:parameter_is_input (i) and pl:parameter_label (i) == title and (not switch_only or pd[2].toggled) then
             seen = seen + 1
             if seen == occurrence then return i end
         end
@@ -17,8 +18,9 @@ local function param_index (pl, title, occurrence)
     error ("no parameter '" .. title .. "' #" .. occurrence)
 end
 
--- Parameters are named by their title, "Title#2" for the second of that title; values are
--- normalised (0..1), as Ardour hands VST3 parameters.
+-- Parameters are named by their title, "Title#2" for the second of that title, "Title!switch"
+-- for the on/off switch of that title; values are normalised (0..1), as Ardour hands VST3
+-- parameters.
 local function add_plugins (route, plugins)
     for k, p in ipairs (plugins or {}) do
         local proc = ARDOUR.LuaAPI.new_plugin (s, p.name, ARDOUR.PluginType.VST3, "")
@@ -26,9 +28,12 @@ local function add_plugins (route, plugins)
         assert (route:add_processor_by_index (proc, k - 1, nil, true) == 0, "cannot add " .. p.name)
         local pl = proc:to_insert ():plugin (0)
         for _, pv in ipairs (p.params or {}) do
-            local title, occ = pv[1]:match ("^(.-)#(%d+)$")
-            if not title then title, occ = pv[1], 1 end
-            local i = param_index (pl, title, tonumber (occ))
+            local name = pv[1]
+            local switch_only = name:match ("!switch$") ~= nil
+            if switch_only then name = name:sub (1, -8) end
+            local title, occ = name:match ("^(.-)#(%d+)$")
+            if not title then title, occ = name, 1 end
+            local i = param_index (pl, title, tonumber (occ), switch_only)
             assert (ARDOUR.LuaAPI.set_processor_param (proc, i, pv[2]), "cannot set " .. pv[1])
             local v = ARDOUR.LuaAPI.get_processor_param (proc, i)
             print ("TRIAL param", route:name (), p.name, pv[1], i, type (v) == "table" and v[1] or v)
@@ -90,7 +95,7 @@ for r in s:get_routes ():iter () do
     while true do
         local proc = r:nth_plugin (i)
         if proc:isnil () then break end
-        print ("TRIAL plugin-latency|" .. r:name () .. "|" .. proc:name () .. "|" .. proc:signal_latency ())
+        print ("TRIAL plugin-latency|" .. r:name () .. "|" .. i .. "|" .. proc:name () .. "|" .. proc:signal_latency ())
         i = i + 1
     end
 end

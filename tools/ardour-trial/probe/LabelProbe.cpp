@@ -23,13 +23,15 @@ struct BlockRecord
     float peakValue;
     int delay;
     int reported;
+    int messageSeen;
 };
 
 constexpr int maxLatency = 8192;
 constexpr size_t maxRecords = 1 << 20;
 
 class LabelProbe final : public juce::AudioProcessor,
-                         private juce::AudioProcessorParameter::Listener
+                         private juce::AudioProcessorParameter::Listener,
+                         private juce::AsyncUpdater
 {
 public:
     LabelProbe()
@@ -41,7 +43,11 @@ public:
         latencyParam->addListener (this);
     }
 
-    ~LabelProbe() override { writeLog(); }
+    ~LabelProbe() override
+    {
+        cancelPendingUpdate();
+        writeLog();
+    }
 
     const juce::String getName() const override { return "Halvoro Label Probe"; }
     bool acceptsMidi() const override { return false; }
@@ -66,7 +72,11 @@ public:
     {
         writeLog();
         latency = latencyParam->get();
+        latencyAtPrepare = latency;
         setLatencySamples (latency);
+        // Whether the plug-in's message thread runs in this host: the answer shows in the log.
+        messageSeen.store (0);
+        triggerAsyncUpdate();
         for (auto& d : delay)
             d.assign ((size_t) maxLatency + 1, 0.0f);
         writePos = 0;
@@ -87,7 +97,7 @@ public:
         // A host may restore the parameter after prepare: the delay follows it at once, and the
         // reported latency follows it through the listener.
         latency = latencyParam->get();
-        BlockRecord r { 0, 0, 0, n, -1, 0.0f, latency, getLatencySamples() };
+        BlockRecord r { 0, 0, 0, n, -1, 0.0f, latency, getLatencySamples(), messageSeen.load() };
         if (auto* head = getPlayHead())
             if (auto pos = head->getPosition())
             {
@@ -154,6 +164,7 @@ private:
             setLatencySamples (latencyParam->get());
     }
     void parameterGestureChanged (int, bool) override {}
+    void handleAsyncUpdate() override { messageSeen.store (1); }
 
     void writeLog()
     {
@@ -168,14 +179,14 @@ private:
         const auto path = juce::String (dir) + "/probe-" + juce::String (idParam->get()) + ".log";
         if (FILE* f = std::fopen (path.toRawUTF8(), "a"))
         {
-            std::fprintf (f, "# prepare %d rate %.0f block %d latency %d param %d id %d\n", prepares, rate,
-                          blockSize, latency, latencyParam->get(), idParam->get());
-            std::fprintf (f, "# position hasPosition playing numSamples peakIndex peakValue delay reported\n");
+            std::fprintf (f, "# prepare %d rate %.0f block %d latencyAtPrepare %d latency %d param %d id %d\n",
+                          prepares, rate, blockSize, latencyAtPrepare, latency, latencyParam->get(), idParam->get());
+            std::fprintf (f, "# position hasPosition playing numSamples peakIndex peakValue delay reported messageSeen\n");
             for (size_t i = 0; i < numRecords; ++i)
             {
                 const auto& r = records[i];
-                std::fprintf (f, "%lld %d %d %d %d %.9g %d %d\n", (long long) r.position, r.hasPosition, r.playing,
-                              r.numSamples, r.peakIndex, (double) r.peakValue, r.delay, r.reported);
+                std::fprintf (f, "%lld %d %d %d %d %.9g %d %d %d\n", (long long) r.position, r.hasPosition, r.playing,
+                              r.numSamples, r.peakIndex, (double) r.peakValue, r.delay, r.reported, r.messageSeen);
             }
             std::fclose (f);
         }
@@ -185,6 +196,8 @@ private:
     juce::AudioParameterInt* latencyParam = nullptr;
     juce::AudioParameterInt* idParam = nullptr;
     int latency = 0;
+    int latencyAtPrepare = 0;
+    std::atomic<int> messageSeen { 0 };
     std::vector<float> delay[2];
     int writePos = 0;
     std::vector<BlockRecord> records;
