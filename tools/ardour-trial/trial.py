@@ -288,8 +288,14 @@ NEUTRAL = {
 }
 
 
+# Stages that have no switch, at their mildest (normalised values).
+NEUTRAL_VALUES = {
+    "Halvoro Snare Bottom": [("Cut", 0.0)],  # its high-pass, at 60 Hz
+}
+
+
 def neutral_params(plugin):
-    return [(title + "!switch", 0.0) for title in NEUTRAL.get(plugin, [])]
+    return [(title + "!switch", 0.0) for title in NEUTRAL.get(plugin, [])] + NEUTRAL_VALUES.get(plugin, [])
 
 
 def run_sync(out, bundles, cases=None, as_shipped=False):
@@ -418,10 +424,13 @@ def run_bdthru(out, bundles):
     sh = shift["move"] if shift else 0
     lv = {k: {"kick": levels(x, kt), "snare": levels(x, st)} for k, x in renders.items()}
     lv["full shifted"] = {"kick": levels(renders["full"], kt, sh), "snare": levels(renders["full"], st, sh)}
-    kick_vs_ref = hit_moves(renders["ref"], renders["full"], kt, search=4000)
-    kr = settled(kick_vs_ref)
+    # What BD Thru changed beyond that shift: full read back by the shift, less off.
+    a, b = renders["off"], renders["full"]
+    lo, hi = kt[0] - 64, min(len(a), len(b) - sh) if sh >= 0 else len(a)
+    diff = [b[i + sh] - a[i] for i in range(max(lo, -sh), hi)]
+    residual = level_db(diff) - level_db(a[max(lo, -sh):hi])
     data = {"latencies": lat, "levels": lv, "bus_shift": shift_hits, "bus_shift_settled": shift,
-            "kick_full_vs_ref": kick_vs_ref, "kick_full_vs_ref_settled": kr, "exports": r.exports}
+            "residual_full_vs_off_db": residual, "exports": r.exports}
     md = ["# Drum bus BD Thru in Ardour 7.3 (48 kHz, 1024)\n",
           "Kick track (\"Halvoro Kick\", Sync off, publishing its output) and snare track (\"Halvoro Snare\")",
           "on alternate 8ths at 120 bpm, into a bus with \"Halvoro Drum Bus\" at Level -24 dB.",
@@ -440,10 +449,8 @@ def run_bdthru(out, bundles):
         md.append("The bus's output with BD Thru Full against Off (snare hits): %+d samples, ncc %.2f, "
                   "%d of %d hits agreeing." % (sh, shift_hits[-1]["ncc"] if shift_hits[-1] else 0,
                                                shift["agree"], shift["of"]))
-    if kr:
-        md.append("Kick hits of full against ref: %+d samples (%s), best ncc %.2f." % (
-            kr["move"], "same polarity" if kr["polarity"] > 0 else "inverted",
-            max(abs(m["ncc"]) for m in kick_vs_ref if m)))
+    md.append("Full read %+d samples later, less off, from the first counted kick hit on: %.1f dB against off "
+              "(below -100: BD Thru changed nothing but the time)." % (sh, residual))
     md.append("")
     md.append(export_summary(r))
     write_report(out, "bdthru", "\n".join(md) + "\n", data)
