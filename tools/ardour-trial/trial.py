@@ -444,7 +444,7 @@ def run_bdthru(out, bundles):
                                             avg(lv[k]["kick"]), avg(lv[k]["snare"])))
     md.append("")
     md.append("Drum Bus latency as Ardour reports it after the session was filled: Off %s, Full %s." % (
-        lat["off"].get("Drums"), lat["full"].get("Drums")))
+        lat["off"].get("Drums", {}).get("Halvoro Drum Bus"), lat["full"].get("Drums", {}).get("Halvoro Drum Bus")))
     if shift:
         md.append("The bus's output with BD Thru Full against Off (snare hits): %+d samples, ncc %.2f, "
                   "%d of %d hits agreeing." % (sh, shift_hits[-1]["ncc"] if shift_hits[-1] else 0,
