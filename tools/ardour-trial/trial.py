@@ -359,7 +359,9 @@ def run_sync(out, bundles, cases=None, as_shipped=False):
                 st["on"]["move"], "" if st["on"]["polarity"] > 0 else " inv",
                 st["direct"]["move"] if st["direct"] else 0,
                 "" if not st["direct"] or st["direct"]["polarity"] > 0 else " inv",
-                st["on"]["agree"], st["on"]["of"], "right" if ok else "WRONG"))
+                st["on"]["agree"], st["on"]["of"],
+                "right" if ok else "WRONG" if min(st["on"]["agree"], st["off"]["agree"]) * 4 >= st["on"]["of"] * 3
+                else "unclear (hits disagree)"))
         else:
             md.append("| %s | %s | %s | %+d | no hits found | | | | | | |" % (key, f_lat, s_lat, right))
         notes.append("%s, per hit, Sync on against the dry track (move/ncc): %s" % (key, " ".join(
