@@ -116,6 +116,9 @@ class Rig:
         self.scan()
 
     def scan(self):
+        # Ardour takes a bundle whose file is not older than its cache entry for one changed since
+        # the scan and leaves it out: bundles copied a moment ago must age past the second first.
+        time.sleep(1.1)
         env = dict(self.env)
         env["LD_LIBRARY_PATH"] = "/usr/lib/ardour7" + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
         for d in self.bundle_dirs:

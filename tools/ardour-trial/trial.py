@@ -389,12 +389,16 @@ def run_bdthru(out, bundles):
     kick_audio = hits_track(length, kick_times, "kick", seed=2)
     snare_audio = hits_track(length, snare_times, "snare", seed=3)
     bus_low = 0.0  # "Level" -24 dB, the bottom of its range
+    # Everything after the kick comes back (Floor, Mono Low) and the input trim off, the ceiling at 0 dB, so
+    # a kick BD Thru brings back whole has the reference's level and shape.
+    neutral_bus = [("Input", 24.0 / 36.0), ("Floor", 0.0), ("Mono Low", 0.0), ("Tame!switch", 0.0), ("Loud!switch", 0.0),
+                   ("America!switch", 0.0), ("Ceiling", 1.0)]
     choice = {"Off": 0.0, "Full": 1.0}
 
     def desc(name, bd, kick_to):
         return {"name": name, "length": length,
                 "buses": [{"name": "Drums", "channels": 2, "plugins": [
-                    {"name": "Halvoro Drum Bus", "params": [("Level", bus_low), ("BD Thru", choice[bd])]}]}],
+                    {"name": "Halvoro Drum Bus", "params": [("Level", bus_low), ("BD Thru", choice[bd])] + neutral_bus}]}],
                 "tracks": [
                     {"name": "Kick", "audio": kick_audio, "output": kick_to,
                      "plugins": [{"name": "Halvoro Kick", "params": [("Sync", 0.0)]}]},
