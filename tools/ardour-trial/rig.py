@@ -198,6 +198,7 @@ class Rig:
             f.write("return " + lua_literal(lua_desc) + "\n")
         text = self.lua("fill.lua", {"HALVO_TRIAL_DESC": desc_file}, logfile)
         self._set_range(sess, name, 0, desc["length"])
+        self._set_mutes(sess, name, [t["name"] for t in desc["tracks"] if t.get("mute")])
         return sess, [l for l in text.splitlines() if l.startswith("TRIAL")]
 
     def _add_regions(self, sess, name, desc):
@@ -244,6 +245,19 @@ class Rig:
             "end": "a%d" % (end * (SUPERCLOCK // RATE)), "flags": "IsSessionRange", "locked": "0",
             "timestamp": str(int(time.time())), "cue": "0"})
         root.set("id-counter", str(next_id + 1))
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+    @staticmethod
+    def _set_mutes(sess, name, muted):
+        """A mute set from Lua reaches the saved session only once the engine's thread has taken it,
+        which it now and then has not when the session is saved: the file is made to say so."""
+        path = os.path.join(sess, name + ".ardour")
+        tree = ET.parse(path)
+        for route in tree.getroot().iter("Route"):
+            if route.get("name") in muted:
+                for c in route.iter("Controllable"):
+                    if c.get("name") == "mute":
+                        c.set("value", "1")
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
     def export(self, sess, out_wav, probe_log_dir=None):
