@@ -391,7 +391,7 @@ def run_bdthru(out, bundles):
     bus_low = 0.0  # "Level" -24 dB, the bottom of its range
     # Everything after the kick comes back (Floor, Mono Low) and the input trim off, the ceiling at 0 dB, so
     # a kick BD Thru brings back whole has the reference's level and shape.
-    neutral_bus = [("Input", 24.0 / 36.0), ("Floor", 0.0), ("Mono Low", 0.0), ("Tame!switch", 0.0), ("Loud!switch", 0.0),
+    neutral_bus = [("Input", 24.0 / 36.0), ("Floor!switch", 0.0), ("Mono Low!switch", 0.0), ("Tame!switch", 0.0), ("Loud!switch", 0.0),
                    ("America!switch", 0.0), ("Ceiling", 1.0)]
     choice = {"Off": 0.0, "Full": 1.0}
 
@@ -401,7 +401,7 @@ def run_bdthru(out, bundles):
                     {"name": "Halvoro Drum Bus", "params": [("Level", bus_low), ("BD Thru", choice[bd])] + neutral_bus}]}],
                 "tracks": [
                     {"name": "Kick", "audio": kick_audio, "output": kick_to,
-                     "plugins": [{"name": "Halvoro Kick", "params": [("Sync", 0.0)]}]},
+                     "plugins": [{"name": "Halvoro Kick", "params": neutral_params("Halvoro Kick") + [("Sync", 0.0)]}]},
                     {"name": "Snare", "audio": snare_audio, "output": "Drums",
                      "plugins": [{"name": "Halvoro Snare", "params": [("Sync", 1.0)]}]},
                 ]}
