@@ -435,8 +435,17 @@ def run_bdthru(out, bundles):
     lo, hi = kt[0] - 64, min(len(a), len(b) - sh) if sh >= 0 else len(a)
     diff = [b[i + sh] - a[i] for i in range(max(lo, -sh), hi)]
     residual = level_db(diff) - level_db(a[max(lo, -sh):hi])
+    # Against the reference: where full's kick hits sit, and what is left of full less the
+    # reference once BD Thru has had 6 s to lock and engage.
+    ref_hits = hit_moves(renders["ref"], renders["full"], kt, search=4000)
+    ref_shift = settled(ref_hits)
+    rs = ref_shift["move"] if ref_shift else 0
+    c = renders["ref"]
+    lo, hi = 6 * RATE, min(len(c), len(b) - rs) if rs >= 0 else len(c)
+    against_ref = level_db([b[i + rs] - c[i] for i in range(max(lo, -rs), hi)]) - level_db(c[max(lo, -rs):hi])
     data = {"latencies": lat, "levels": lv, "bus_shift": shift_hits, "bus_shift_settled": shift,
-            "residual_full_vs_off_db": residual, "exports": r.exports}
+            "residual_full_vs_off_db": residual, "ref_shift": ref_hits, "ref_shift_settled": ref_shift,
+            "full_vs_ref_db": against_ref, "exports": r.exports}
     md = ["# Drum bus BD Thru in Ardour 7.3 (48 kHz, 1024)\n",
           "Kick track (\"Halvoro Kick\", Sync off, publishing its output) and snare track (\"Halvoro Snare\")",
           "on alternate 8ths at 120 bpm, into a bus with \"Halvoro Drum Bus\" at Level -24 dB.",
@@ -457,6 +466,8 @@ def run_bdthru(out, bundles):
                                                shift["agree"], shift["of"]))
     md.append("Full read %+d samples later, less off, from the first counted kick hit on: %.1f dB against off "
               "(below -100: BD Thru changed nothing but the time)." % (sh, residual))
+    md.append("Full read %+d samples later (where its kick hits meet ref's), less ref, from 6 s on: %.1f dB "
+              "against ref (far below 0: the kick came back whole and the rest stayed down)." % (rs, against_ref))
     md.append("")
     md.append(export_summary(r))
     write_report(out, "bdthru", "\n".join(md) + "\n", data)
