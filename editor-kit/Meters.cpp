@@ -274,6 +274,10 @@ int32_t SyncLamp::stateOf (const SyncEngine& engine) noexcept
     if (engine.holdsHubClaim.load (relaxed))
         return 3;
 
+    // A lock restored from the project holds while the analyser still listens.
+    if (engine.holdsRestoredLock())
+        return virveli::SyncAnalyser::locked;
+
     return engine.analyser.state.load (relaxed);
 }
 

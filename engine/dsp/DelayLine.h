@@ -58,3 +58,18 @@ struct DelayLine
         writeIndex = w;
     }
 };
+
+// A fixed delay for whole blocks in place, copied in at most four pieces: a plain padding delay
+// where the signal needs no per-sample work.
+struct BlockDelay
+{
+    std::vector<float> buffer;
+    int writeIndex = 0;
+    int delay = 0;
+
+    // Holds blocks of up to maxBlock samples at the delay; clears the line.
+    void prepare (int wantedDelay, int maxBlock);
+
+    // x[0..count - 1] becomes the signal delay samples earlier; count at most the prepared block.
+    void process (float* x, int count) noexcept;
+};

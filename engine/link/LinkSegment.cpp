@@ -1,5 +1,6 @@
 #include "engine/link/LinkSegment.h"
 
+#include "engine/dsp/FiniteSamples.h"
 #include "engine/link/LinkClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -238,8 +239,9 @@ bool SyncChannel::read (const SyncChannel& record, int64_t pos, float* dst, int 
         return false;
     }
 
+    // Another instance (perhaps of an older build) may have published a NaN or an infinity.
     for (int i = 0; i < n; ++i)
-        dst[i] = record.ring[(pos + i) & ringMask].load (relaxed);
+        dst[i] = finiteOrSilence (record.ring[(pos + i) & ringMask].load (relaxed));
 
     return true;
 }
@@ -326,7 +328,7 @@ bool readSatellite (const void* base, int slot, int64_t pos, float* dst, int n,
     }
 
     for (int i = 0; i < n; ++i)
-        dst[i] = record.ring[(start + i) & SatelliteSlot::ringMask].load (relaxed);
+        dst[i] = finiteOrSilence (record.ring[(start + i) & SatelliteSlot::ringMask].load (relaxed));
 
     return true;
 }

@@ -70,7 +70,7 @@ struct SyncChannel
 
     // Copies n samples from timeline position pos into dst when they are fresh; otherwise fills
     // dst with zeros and returns false, so stale or absent data reads as silence. fs is the
-    // reader's sample rate.
+    // reader's sample rate. A sample that is no finite number reads as 0.
     static bool read (const SyncChannel& record, int64_t pos, float* dst, int n,
                       ChannelReadState& state, double fs) noexcept;
 };
@@ -191,7 +191,8 @@ void writeHubMarks (int32_t id, int64_t pos, const uint8_t* marks, int n) noexce
 // older build, leaves its followers to judge without them).
 bool readHubMarks (int64_t pos, uint8_t* dst, int n) noexcept;
 
-// Reads n samples of a satellite slot (index clamped to 0..7) when fresh, else zeros and false.
+// Reads n samples of a satellite slot (index clamped to 0..7) when fresh, else zeros and false; a
+// sample that is no finite number reads as 0.
 bool readSatellite (const void* base, int slot, int64_t pos, float* dst, int n,
                     ChannelReadState& state, double fs) noexcept;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace virveli
@@ -57,10 +58,11 @@ SyncAnalyser::~SyncAnalyser()
     stopThread (2000);
 }
 
-void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band)
+void SyncAnalyser::prepare (int newMaxLag, bool newPolarityAllowed, double fs, SyncBand band, SyncAcceptance newAcceptance)
 {
     stopThread (2000);
 
+    acceptance = newAcceptance;
     maxLag = std::max (1, newMaxLag);
     polarityAllowed = newPolarityAllowed;
     sampleRate = fs;
@@ -260,6 +262,12 @@ void SyncAnalyser::analyseWindow (Transform& fft)
     double eOwn = 0.0, eRef = 0.0;
     transform (nullptr, nullptr, ! hasMarks, eOwn, eRef);
 
+    // A window with a NaN or an infinity in it, or too loud for a float, tells nothing and would
+    // spoil the floors for good, after which no window would ever pass again.
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (! (eOwn <= largest && eRef <= largest))
+        return;
+
     ownFloor = followFloor (ownFloor, eOwn);
     refFloor = followFloor (refFloor, eRef);
 
@@ -286,7 +294,8 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         enough = markedSamples > 0 && eRefHeard >= minMarkedShare * eRef;
     }
 
-    bool accepted = enough && eRefHeard >= 4.0 * (double) refFloor && eOwnHeard >= 20.0 * (double) ownFloor;
+    bool accepted = enough && eRefHeard >= 4.0 * (double) refFloor
+                    && (! acceptance.ownMustRise || eOwnHeard >= 20.0 * (double) ownFloor);
 
     if (accepted && hasMarks)
         accepted = carriesOnlyTheSnare (eOwnHeard, eRefHeard);
@@ -340,7 +349,7 @@ void SyncAnalyser::analyseWindow (Transform& fft)
         std::cerr << line.str() << std::flush;
     }
 
-    if (confidence < 2.5)
+    if (confidence < (double) acceptance.minConfidence)
         return;
 
     windowsVoting.fetch_add (1, relaxed);
@@ -370,14 +379,16 @@ void SyncAnalyser::analyseWindowPair (const float* own, const float* ref, RealFf
     analyseWindowPairWith (own, ref, marks, fft);
 }
 
-void SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
+int32_t SyncAnalyser::restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept
 {
     // Clamped before the conversion: a damaged project may hold any number.
     const double scaled = std::nearbyint ((double) lag48 * fs / 48000.0);
     const double limit = (double) maxLag;
-    lag.store ((int32_t) std::clamp (scaled, -limit, limit), relaxed);
+    const auto restored = (int32_t) std::clamp (scaled, -limit, limit);
+    lag.store (restored, relaxed);
     polarity.store (restoredPolarity < 0.0f ? -1.0f : 1.0f, relaxed);
     state.store (locked, relaxed);
+    return restored;
 }
 
 void SyncAnalyser::addVote (int peakLag, float sign)
@@ -421,6 +432,7 @@ void SyncAnalyser::addVote (int peakLag, float sign)
     if (std::abs (signs) >= (float) agreeing - 0.5f)
         polarity.store (signs < 0.0f ? -1.0f : 1.0f, relaxed);
 
+    locksFound.fetch_add (1, relaxed);
     state.store (locked, relaxed);
 }
 

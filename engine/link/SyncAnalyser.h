@@ -18,6 +18,15 @@ struct SyncBand
     float high = 400.0f;
 };
 
+// What a window must show to vote. The defaults suit two microphones of a kit that each fall
+// quiet between hits: both signals must stand well above their floors, and the correlation peak
+// clearly above the mean of the lags searched.
+struct SyncAcceptance
+{
+    float minConfidence = 2.5f;  // the peak against the mean |correlation| over the lags searched
+    bool ownMustRise = true;     // besides the reference, the own signal must stand above its floor
+};
+
 namespace virveli
 {
 
@@ -60,7 +69,7 @@ public:
     ~SyncAnalyser() override;
 
     // Stops the thread, sets up for a new stream and starts the thread again. Results are kept.
-    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band);
+    void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band, SyncAcceptance acceptance = {});
 
     // What the hub's marks say of a pair: its own drum sounds, it does not, or there are none.
     enum Mark : uint8_t { unmarked = 0, marked = 1, noMarks = 2 };
@@ -96,8 +105,9 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
 
     // Locks at once on a lag saved at 48 kHz (from a project), rescaled to the rate fs and clamped
-    // to the lags searched; a negative polarity is stored as -1, anything else as +1.
-    void restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept;
+    // to the lags searched; a negative polarity is stored as -1, anything else as +1. Returns the
+    // lag it stored.
+    int32_t restoreLock (int32_t lag48, float restoredPolarity, double fs) noexcept;
 
     int historyLength() const noexcept { return (int) history.size(); }
     float getOwnFloor() const noexcept { return ownFloor; }
@@ -108,6 +118,8 @@ public:
     std::atomic<int32_t> lag { 0 };      // samples; positive when the own signal arrives later
     std::atomic<float> polarity { 1.0f }; // +1 or -1
     std::atomic<int32_t> state { noReference };
+    // Votes that locked: tells a lock this analyser measured from one restored into it.
+    std::atomic<int32_t> locksFound { 0 };
 
 private:
     void run() override;
@@ -143,6 +155,7 @@ private:
     double sampleRate = 48000.0;
     int32_t maxLag = 480;
     float ownFloor = 0.0f, refFloor = 0.0f;
+    SyncAcceptance acceptance;
     bool debug = false;
     int32_t windowCount = 0;
     std::vector<float> hann;

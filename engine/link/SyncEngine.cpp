@@ -13,6 +13,11 @@ int roundHalfEven (double x) noexcept
 {
     return (int) std::nearbyint (x);
 }
+
+int32_t lagAt48k (int32_t lag, double fs) noexcept
+{
+    return roundHalfEven ((double) lag * 48000.0 / fs);
+}
 } // namespace
 
 //==============================================================================
@@ -38,6 +43,13 @@ void CrossfadeDelay::set (int d, float g) noexcept
     delay = d;
     gain = g;
     fadeRemaining = fadeLength;
+}
+
+void CrossfadeDelay::jump (int d, float g) noexcept
+{
+    delay = previousDelay = std::clamp (d, 0, std::max (0, (int) buffer.size() - 1));
+    gain = previousGain = g;
+    fadeRemaining = 0;
 }
 
 //==============================================================================
@@ -145,17 +157,88 @@ void SyncEngine::prepare (int blockSize, int newReadDelay, int newChannel, bool 
 
     analyser.prepare (maxLag, polarityAllowed, fs, band);
     holdsHubClaim.store (false, relaxed);
+
+    // A lock restored before this prepare is restored again after it, by the caller.
+    restoredHeld.store (false, relaxed);
+    restoresTaken = restoreRequests.load (std::memory_order_acquire);
+    restoredHoldSamples = std::max (1, roundHalfEven (restoredHoldSeconds * fs));
+    hubMissingSamples = 0;
+    linesStarted = false;
+}
+
+void SyncEngine::restoreLock (int32_t lag48, float polarity) noexcept
+{
+    const int32_t lag = analyser.restoreLock (lag48, polarity, sampleRate);
+
+    // Saved again as it was loaded, unless the rate or a damaged project made it clamp.
+    const bool asLoaded = std::nearbyint ((double) lag48 * sampleRate / 48000.0) == (double) lag;
+    restoredLag.store (lag, relaxed);
+    restoredLag48.store (asLoaded ? lag48 : lagAt48k (lag, sampleRate), relaxed);
+    restoredPolarity.store (polarity < 0.0f ? -1.0f : 1.0f, relaxed);
+    restoredHeld.store (true, relaxed);
+    restoreRequests.fetch_add (1, std::memory_order_release);
+}
+
+void SyncEngine::takeRestoredLock() noexcept
+{
+    const auto requests = restoreRequests.load (std::memory_order_acquire);
+
+    if (requests == restoresTaken)
+        return;
+
+    restoresTaken = requests;
+    restoredHeld.store (true, relaxed);
+    hubMissingSamples = 0;
+    locksBeforeRestore = analyser.locksFound.load (relaxed);
+}
+
+bool SyncEngine::lockToSave (int32_t& lag48, float& polarity) const noexcept
+{
+    if (restoredHeld.load (relaxed))
+    {
+        lag48 = restoredLag48.load (relaxed);
+        polarity = restoredPolarity.load (relaxed);
+        return true;
+    }
+
+    if (analyser.state.load (relaxed) != virveli::SyncAnalyser::locked)
+        return false;
+
+    lag48 = lagAt48k (analyser.lag.load (relaxed), sampleRate);
+    polarity = analyser.polarity.load (relaxed);
+    return true;
 }
 
 void SyncEngine::setLines (int d, float g) noexcept
 {
     for (auto& line : alignDelay)
-        line.set (d, g);
+    {
+        if (linesJump)
+            line.jump (d, g);
+        else
+            line.set (d, g);
+    }
+}
+
+void SyncEngine::applyLock (int lag, float polarity) noexcept
+{
+    const int delay = maxLag - std::clamp (lag, -maxLag, maxLag);
+
+    if (polarityAllowed)
+        setLines (delay, polarity);
+    else // a negative correlation is neither flipped nor aligned
+        setLines (polarity > 0.0f ? delay : maxLag, 1.0f);
 }
 
 void SyncEngine::process (bool on, int64_t pos, int n, const float* const* channels, int numChannels) noexcept
 {
     syncOn.store (on, relaxed);
+    takeRestoredLock();
+
+    // The processor runs its output through the lines after this: in the first block since prepare
+    // they move at once, later they crossfade.
+    linesJump = ! linesStarted;
+    linesStarted = true;
 
     jassert (n <= (int) monoBlock.size());
     n = std::min (n, (int) monoBlock.size());
@@ -204,6 +287,7 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
             holdsHubClaim.store (false, relaxed);
         }
 
+        restoredHeld.store (false, relaxed);
         setLines (maxLag, 1.0f);
         analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
         hubReadOk = false;
@@ -215,6 +299,7 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
 
     if (hub)
     {
+        restoredHeld.store (false, relaxed);
         writeChannel (0, pos, mono, n, peak);
         marker.process (mono, markBlock.data(), n);
         writeHubMarks (instanceId, pos, markBlock.data(), n);
@@ -230,21 +315,29 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
         mono[i] = ownDelay.push (mono[i]);
 
     if (hubReadOk)
+    {
         analyser.pushPairs (mono, hubBlock.data(), readHubMarks (pos - readDelay, markBlock.data(), n) ? markBlock.data() : nullptr, n);
+        hubMissingSamples = 0;
+    }
     else
+    {
+        hubMissingSamples = std::min (hubMissingSamples + std::max (0, n), restoredHoldSamples);
+    }
+
+    // A restored lock gives way to a lock the analyser finds itself, or to a hub gone for good.
+    if (restoredHeld.load (relaxed)
+        && (analyser.locksFound.load (relaxed) != locksBeforeRestore || hubMissingSamples >= restoredHoldSamples))
+        restoredHeld.store (false, relaxed);
+
+    const bool restored = restoredHeld.load (relaxed);
+
+    if (! hubReadOk && ! restored)
         analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
 
-    if (analyser.state.load (relaxed) == virveli::SyncAnalyser::locked)
-    {
-        const int lag = std::clamp ((int) analyser.lag.load (relaxed), -maxLag, maxLag);
-        const int delay = maxLag - lag;
-        const float polarity = analyser.polarity.load (relaxed);
-
-        if (polarityAllowed)
-            setLines (delay, polarity);
-        else // a negative correlation is neither flipped nor aligned
-            setLines (polarity > 0.0f ? delay : maxLag, 1.0f);
-    }
+    if (restored)
+        applyLock (restoredLag.load (relaxed), restoredPolarity.load (relaxed));
+    else if (analyser.state.load (relaxed) == virveli::SyncAnalyser::locked)
+        applyLock (analyser.lag.load (relaxed), analyser.polarity.load (relaxed));
 }
 
 void SyncEngine::release() noexcept
@@ -260,14 +353,19 @@ void SyncEngine::release() noexcept
 }
 
 //==============================================================================
+void writeSyncLock (juce::ValueTree& tree, int32_t lag48, float polarity)
+{
+    tree.setProperty ("syncLag", (int) lag48, nullptr);
+    tree.setProperty ("syncPol", (double) polarity, nullptr);
+}
+
 void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine)
 {
-    if (engine.analyser.state.load (relaxed) != virveli::SyncAnalyser::locked)
-        return;
+    int32_t lag48 = 0;
+    float polarity = 1.0f;
 
-    const int lag48 = roundHalfEven ((double) engine.analyser.lag.load (relaxed) * 48000.0 / engine.sampleRate);
-    tree.setProperty ("syncLag", lag48, nullptr);
-    tree.setProperty ("syncPol", (double) engine.analyser.polarity.load (relaxed), nullptr);
+    if (engine.lockToSave (lag48, polarity))
+        writeSyncLock (tree, lag48, polarity);
 }
 
 bool loadSyncState (const juce::ValueTree& tree, int32_t& lag48, float& polarity)

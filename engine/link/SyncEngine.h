@@ -30,6 +30,10 @@ struct CrossfadeDelay
     // Starts a crossfade to delay d (clamped to the line) and gain g when either differs.
     void set (int d, float g) noexcept;
 
+    // Moves to delay d and gain g at once: for a line that has carried no signal yet, where a
+    // crossfade would only fade in from the neutral delay.
+    void jump (int d, float g) noexcept;
+
     float processSample (float x) noexcept
     {
         const int32_t size = (int32_t) buffer.size();
@@ -105,8 +109,20 @@ public:
     // Gives back the claims; the next block claims again.
     void release() noexcept;
 
-    // A lock from a saved state (lag at 48 kHz); call after prepare.
-    void restoreLock (int32_t lag48, float polarity) noexcept { analyser.restoreLock (lag48, polarity, sampleRate); }
+    // A lock from a saved state (lag at 48 kHz); call after prepare. From its next block the
+    // instance plays at that lock, whether or not the hub has been read yet, and holds it until the
+    // analyser finds a lock of its own, or until no hub has been read for restoredHoldSeconds of
+    // this instance's processing (the snare was removed). Counting processed samples, not the
+    // clock, an offline render behaves as real-time playback does.
+    void restoreLock (int32_t lag48, float polarity) noexcept;
+    static constexpr double restoredHoldSeconds = 2.0;
+
+    // A restored lock is in force (the state save and the lamp read it from the message thread).
+    bool holdsRestoredLock() const noexcept { return restoredHeld.load (std::memory_order_relaxed); }
+
+    // The lock a saved state should carry while it holds: the restored one as it was loaded (unless
+    // it had to be clamped), else the analyser's lock. False when no lock holds.
+    bool lockToSave (int32_t& lag48, float& polarity) const noexcept;
 
     int32_t instanceId;
     virveli::SyncAnalyser analyser;
@@ -128,12 +144,33 @@ public:
     std::atomic<bool> syncOn { false };
     bool hubReadOk = false;
     bool ownChannelClaimed = false;
+    int32_t hubMissingSamples = 0; // processed since the hub was last read (counted up to the hold)
 
 private:
     void setLines (int d, float g) noexcept;
+    void applyLock (int lag, float polarity) noexcept;
+    void takeRestoredLock() noexcept;
+
+    // The restored lock, handed from the thread that restores it to the audio thread: the values
+    // first, then a new request count.
+    std::atomic<int32_t> restoredLag { 0 };   // at the engine's rate, clamped to maxLag
+    std::atomic<int32_t> restoredLag48 { 0 }; // as it is saved again
+    std::atomic<float> restoredPolarity { 1.0f };
+    std::atomic<uint32_t> restoreRequests { 0 };
+    std::atomic<bool> restoredHeld { false };
+    // The audio thread's side.
+    uint32_t restoresTaken = 0;
+    int32_t locksBeforeRestore = 0;
+    int32_t restoredHoldSamples = 96000;
+    bool linesStarted = false; // a sub-block has passed through the lines since prepare
+    bool linesJump = false;    // this is the first
 };
 
-// Adds the locked lag (at 48 kHz) and polarity to a state tree; nothing when not locked.
+// The lock as a saved state carries it: "syncLag" (at 48 kHz) and "syncPol".
+void writeSyncLock (juce::ValueTree& tree, int32_t lag48, float polarity);
+
+// Adds the locked lag (at 48 kHz) and polarity to a state tree (a restored lock in force counts);
+// nothing when no lock holds.
 void saveSyncState (juce::ValueTree& tree, const SyncEngine& engine);
 
 // Reads them back; false, outputs untouched, when the tree holds no lock.

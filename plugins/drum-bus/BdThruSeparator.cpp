@@ -32,7 +32,12 @@ void BdThruSeparator::prepare (int blockSize, int lookahead, double fs)
     kickRing.assign ((size_t) kickRingSize, 0.0f);
     readBuffer.assign ((size_t) std::max (1, blockSize), 0.0f);
 
-    analyser.prepare (maxLag, false, fs, SyncBand { 40.0f, 3000.0f });
+    // The bus is the whole kit: in a busy groove it never falls quiet, so its windows rarely stand
+    // above their floor even where the kick hits; the kick's own channel does. Windows then vote
+    // only with a distinct peak: one in which the kick's tail meets the rest of the kit still peaks
+    // at some lag, whitened, at 4 to 8 times the mean over the 3073 lags searched; one with a kick
+    // hit in both stands at 15 and more.
+    analyser.prepare (maxLag, false, fs, SyncBand { 40.0f, 3000.0f }, SyncAcceptance { 10.0f, false });
 
     silenceHold = std::max (1, (int) std::lround (1.5 * fs));
     silentSamples = silenceHold;
@@ -81,11 +86,17 @@ void BdThruSeparator::readKick (int64_t pos, int n, float newDepth) noexcept
 
     bool ok = false;
     if (linkMapped.load (std::memory_order_acquire))
-        ok = readKickChannel (from, readBuffer.data(), m, readState, sampleRate);
+    {
+        followKickTimeline (pos, m);
+        ok = readKickChannel (from + kickLead, readBuffer.data(), m, readState, sampleRate);
+    }
     else
+    {
         std::fill (readBuffer.begin(), readBuffer.begin() + std::max (0, m), 0.0f);
+    }
 
-    // A failed read leaves zeros: the ring then holds silence for those positions.
+    // Kept by the bus's own positions. A failed read leaves zeros: the ring then holds silence for
+    // those positions.
     float loudest = 0.0f;
     for (int k = 0; k < m; ++k)
     {
@@ -118,6 +129,25 @@ void BdThruSeparator::readKick (int64_t pos, int n, float newDepth) noexcept
         std::fill (std::begin (fineCorrelation), std::end (fineCorrelation), 0.0f);
     }
     locked = true;
+}
+
+void BdThruSeparator::followKickTimeline (int64_t pos, int n) noexcept
+{
+    const auto& channel = linkLayout().channels[kickChannel];
+    if (channel.owner.load (std::memory_order_relaxed) == 0)
+        return;
+
+    // The kick's newest sample against the bus's: none ahead when both run at one position, the
+    // kick one block behind when it runs later in the cycle.
+    const int64_t ahead = std::max<int64_t> (0, channel.lastWritten.load (std::memory_order_relaxed) - (pos + n - 1));
+
+    // Held while the kick's samples to read are written and the read stays within readBehind of
+    // its newest; otherwise the kick's timeline moved against the bus's, and the lock with it.
+    if (ahead >= kickLead && ahead - kickLead <= readBehind)
+        return;
+
+    kickLead = ahead;
+    locked = false;
 }
 
 void BdThruSeparator::searchFine (float e, int64_t f) noexcept

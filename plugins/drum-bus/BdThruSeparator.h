@@ -42,6 +42,7 @@ struct BdThruSeparator
     int32_t workingLag = 0;
     int32_t latency = readBehind + maxLag;
     int64_t blockPosition = 0;
+    int64_t kickLead = 0; // how far the kick's timeline runs ahead of the bus's
     float crossPower[2] { 0.0f, 0.0f };
     float residualPower[2] { 0.0f, 0.0f };
     float busPower[2] { 0.0f, 0.0f };
@@ -81,6 +82,11 @@ struct BdThruSeparator
 
     // Once per sub-block of n samples at timeline position pos, before its samples: reads the kick
     // from the link. depth is how much of the kick BD Thru takes out (0 .. 1).
+    //
+    // The kick is read readBehind behind where its own timeline stands against the bus's. A host
+    // that labels blocks with the time of their input gives both the same position in a cycle; one
+    // that labels them with the time their output is heard gives the bus, whose input is the kick's
+    // output already heard, positions that lag the kick's by the bus's own latency and more.
     void readKick (int64_t pos, int n, float depth) noexcept;
 
     // Channel 0 before channel 1 at every sample i of the sub-block: the bus `latency` samples late,
@@ -135,6 +141,7 @@ struct BdThruSeparator
     void flushDenormals() noexcept { flushAll (busFilter, kickFilter); }
 
 private:
+    void followKickTimeline (int64_t pos, int n) noexcept;
     void searchFine (float e, int64_t f) noexcept;
     void updateEngagement (bool active) noexcept;
 };

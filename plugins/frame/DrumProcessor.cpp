@@ -1,6 +1,8 @@
 #include "plugins/frame/DrumProcessor.h"
+#include "plugins/frame/SuiteLatency.h"
 
 #include "engine/dsp/Dynamics.h"
+#include "engine/dsp/FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,8 +167,15 @@ void DrumProcessor::prepareBypass (int longestLatency, int preparedBlockSize)
     bypassCopy.clear();
 }
 
-void DrumProcessor::reportLatency (int latency)
+void DrumProcessor::reportLatency (int pathLatency, double sampleRate)
 {
+    pathLatency = std::max (0, pathLatency);
+    const int latency = lockedSync() != nullptr ? std::max (pathLatency, suiteLatency (sampleRate, blockSize)) : pathLatency;
+
+    padSamples = latency - pathLatency;
+    for (auto& line : latencyPad)
+        line.prepare (padSamples, blockSize);
+
     setLatencySamples (latency);
     prepareBypass (latency, blockSize);
 }
@@ -231,6 +240,13 @@ void DrumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         inBypass = false;
         return;
     }
+
+    // A NaN or infinity from the host counts as silence before anything reads the block (the bypass
+    // ring, the chain, the link, the analysers, the meters): one such sample would otherwise stay
+    // in every recursive state it reaches. The chain and the ring read at most two channels.
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+            silenceNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 
     bypassRing.write (buffer, getTotalNumInputChannels());
 
@@ -303,14 +319,16 @@ void DrumProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty ("versio", 4, nullptr);
+
+    // The tree still holds the lock of any state loaded into it: a lock is saved only while it holds.
+    state.removeProperty ("syncLag", nullptr);
+    state.removeProperty ("syncPol", nullptr);
     if (auto* sync = lockedSync())
     {
-        saveSyncState (state, *sync);
-    }
-    else
-    {
-        state.removeProperty ("syncLag", nullptr);
-        state.removeProperty ("syncPol", nullptr);
+        if (syncPrepared)
+            saveSyncState (state, *sync);
+        else if (hasSavedLock) // restored, waiting for the first prepare
+            writeSyncLock (state, savedLockLag48, savedLockPolarity < 0.0f ? -1.0f : 1.0f);
     }
     saveOwnState (state);
     writeStateTree (state, destData);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/dsp/DelayLine.h"
 #include "engine/helpers/ProcessorHelpers.h"
 #include "engine/link/SyncEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 
 // Raises a published peak to mag; the editor takes it with an exchange against 0.
@@ -48,8 +50,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The saved state: the parameter tree at "versio" 4 with the sync lock (never one without a
-    // sync engine, not even from another plug-in's state loaded into it), as binary-wrapped XML.
+    // The saved state: the parameter tree at "versio" 4 with the sync lock while one holds (a
+    // restored lock counts; never one without a sync engine, nor one left in the tree by a state
+    // loaded earlier), as binary-wrapped XML.
     // Reading one, anything but a "PARAMS" tree changes nothing, an older tree is migrated, values
     // that are not finite numbers go back to their defaults, and a saved lock is applied at once
     // when prepared, else by the next prepareToPlay.
@@ -72,6 +75,9 @@ public:
     std::atomic<float> outputPeaks[2] { { 0.0f }, { 0.0f } };
 
     int getPreparedBlockSize() const noexcept { return blockSize; }
+    // The latency of the processor's own path, and what it adds to reach the reported latency.
+    int getPathLatency() const noexcept { return getLatencySamples() - padSamples; }
+    int getLatencyPad() const noexcept { return padSamples; }
     const BypassRing& getBypassRing() const noexcept { return bypassRing; }
     bool hasRestoredSyncLock() const noexcept { return hasSavedLock; }
 
@@ -82,7 +88,8 @@ protected:
     // The state's plug-in parts: the sync engine whose lock it keeps (none by default), the
     // plug-in's migration of trees older than version 4, and keys of its own beside the parameters:
     // added to a state being saved after the sync lock, and read from a loaded one after the
-    // migration and the defaults, before it replaces the parameters.
+    // migration and the defaults, before it replaces the parameters. The tree being saved is a copy
+    // of the parameters' tree, so a key loaded earlier is still in it until saveOwnState removes it.
     virtual SyncEngine* lockedSync() noexcept { return nullptr; }
     virtual void migrateOldState (juce::ValueTree&) {}
     virtual void saveOwnState (juce::ValueTree&) {}
@@ -123,8 +130,20 @@ protected:
     // may report until its next prepare. The bypass always follows the latency reported right now.
     void prepareBypass (int longestLatency, int preparedBlockSize);
 
-    // The end of prepareToPlay: the latency goes to the host and sizes the bypass ring and its copy.
-    void reportLatency (int latency);
+    // The end of prepareToPlay, with the latency of the processor's own path: the latency goes to
+    // the host and sizes the bypass ring and its copy. A processor that meets the others on the link
+    // (one with a sync engine) reports the suite's common latency and pads its path to it.
+    void reportLatency (int pathLatency, double sampleRate);
+
+    // The output's padding to the reported latency, once per sub-block after the chain and before
+    // anything reads the finished output (the output meters, the kick's channel 5).
+    void padOutput (juce::AudioBuffer<float>& block, int numChannels) noexcept
+    {
+        if (padSamples <= 0)
+            return;
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+            latencyPad[c].process (block.getWritePointer (c), block.getNumSamples());
+    }
 
     // The channels a sub-block is processed on (1 or 2): a mono input feeds both sides of a stereo
     // output, and buffer channels beyond the processed ones are silenced. 0 when the block lacks
@@ -155,6 +174,9 @@ protected:
     juce::AudioBuffer<float> bypassCopy;
     int bypassCopyLength = 1; // what the copy holds without reallocating
     bool inBypass = false;
+
+    BlockDelay latencyPad[2];
+    int padSamples = 0;
 
 private:
     // A sync lock read from a saved state: applied by prepareSync, or at once when it has run.

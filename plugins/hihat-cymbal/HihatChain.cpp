@@ -121,5 +121,6 @@ void HihatProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     flushAll (cutStage1, cutStage2, arizonaPeak1, arizonaPeak2, risePeak, airShelf, harshBand, sizzleBand, washBand,
               glueCompressor, americaBlock, gritSaturation.lowPass);
 
+    padOutput (block, N);
     meterOutput (block, N, n);
 }

@@ -87,7 +87,7 @@ void HihatProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // The limiter's lookahead stays in the path when it is off, and the tamer's frame when Nevada
     // is off: no switch changes the latency.
-    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + tamerDelay);
+    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + tamerDelay, fs);
 }
 
 void HihatProcessor::releaseResources()

@@ -44,6 +44,7 @@ void KickProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
     runRoomAndOutput (ch, N, n, s);
 
     receiver.monitor (block, (int) read (values.satListen), s.satOn, N, n);
+    padOutput (block, N);
     publishOutput (ch, N, n, pos);
 
     flushAll (subShelf, thumpBell, texasCut[0], texasCut[1], texasCut[2], texasCut[3], texasCut[4], texasShelf,

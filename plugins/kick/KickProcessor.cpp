@@ -135,7 +135,7 @@ void KickProcessor::prepareToPlay (double fs, int samplesPerBlock)
     prepareSync (sync, fs, readDelay, 1, true, SyncBand { 50.0f, 400.0f }, 5.0f);
     last = {};
     updateParameters();
-    reportLatency (limiter.getLatencySamples() + getChainDelay());
+    reportLatency (limiter.getLatencySamples() + getChainDelay(), fs);
 }
 
 void KickProcessor::releaseResources()

@@ -300,5 +300,6 @@ void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offse
               ownKickBand, kickBand, duckLowPass, rockiesBand, kansasBand, harshBand, washBand, glueCompressor,
               americaBlock, monoLow, roomSend, smashCompressor, roomTube.lowPass, dryGrit, tilt);
 
+    padOutput (block, N);
     meterOutput (block, N, n);
 }

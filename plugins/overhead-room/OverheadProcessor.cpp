@@ -134,7 +134,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // The limiter's lookahead stays in the path when it is off, and the alignment, input and centre
     // delays always run: no switch changes the latency.
-    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase);
+    reportLatency (limiter.getLatencySamples() + readDelay + sync.maxLag + centerBase, fs);
 }
 
 void OverheadProcessor::prepareCenter (double fs)
@@ -183,10 +183,19 @@ void OverheadProcessor::releaseResources()
 //==============================================================================
 void OverheadProcessor::saveOwnState (juce::ValueTree& state)
 {
+    // The tree may still hold the "keskiLag" of a state loaded earlier: it is written again only
+    // while the centring is on and locked, or has a loaded lag waiting for the first prepare.
+    state.removeProperty ("keskiLag", nullptr);
+
+    if (! isOn (values.centerOn))
+        return;
+
     if (centerAnalyser.state.load (std::memory_order_relaxed) == virveli::SyncAnalyser::locked)
         state.setProperty ("keskiLag",
                            roundHalfEven ((double) centerAnalyser.lag.load (std::memory_order_relaxed) * 48000.0 / sampleRate),
                            nullptr);
+    else if (! prepared && centerRestorePending)
+        state.setProperty ("keskiLag", centerRestoreLag48, nullptr);
 }
 
 void OverheadProcessor::loadOwnState (const juce::ValueTree& tree)

@@ -78,7 +78,7 @@ public:
 protected:
     void processChain (juce::AudioBuffer<float>& block, int offset) override;
     SyncEngine* lockedSync() noexcept override { return &sync; }
-    // "keskiLag": the centre lag at 48 kHz, saved while the centring is locked.
+    // "keskiLag": the centre lag at 48 kHz, saved while the centring is on and locked.
     void saveOwnState (juce::ValueTree& state) override;
     void loadOwnState (const juce::ValueTree& tree) override;
 

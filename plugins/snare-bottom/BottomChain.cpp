@@ -108,5 +108,6 @@ void BottomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
               overheadPeak2, overheadPeak3, overheadShelf, overheadBand, americaBlock, glueCompressor, sizzleExciter,
               tubeStage.lowPass);
 
+    padOutput (block, P);
     meterOutput (block, P, n);
 }

@@ -71,7 +71,7 @@ void BottomProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // Channel 2, following the hub in time only.
     prepareSync (sync, fs, readDelay, 2, false, SyncBand { 80.0f, 400.0f }, 5.0f);
-    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize);
+    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize, fs);
 }
 
 void BottomProcessor::releaseResources()

@@ -298,5 +298,6 @@ void HalvoSnareProcessor::processChain (juce::AudioBuffer<float>& block, int off
               floridaBell[3], floridaMakeUp, crackBell, airShelf, exciter, bodyComp, crackComp, room, sigh,
               roomHighPass);
 
+    padOutput (block, P);
     meterOutput (block, P, n);
 }

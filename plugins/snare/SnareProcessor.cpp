@@ -144,7 +144,7 @@ void HalvoSnareProcessor::prepareToPlay (double fs, int samplesPerBlock)
 
     // Channel 0: the hub while no other snare holds it.
     prepareSync (sync, fs, readDelay, 0, true, SyncBand { 100.0f, 1500.0f }, 5.0f);
-    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize);
+    reportLatency (limiter.getLatencySamples() + sync.maxLag + readDelay + SatelliteCanceller::blockSize, fs);
 }
 
 void HalvoSnareProcessor::releaseResources()

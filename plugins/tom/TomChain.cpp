@@ -491,5 +491,6 @@ void TomProcessor::processChain (juce::AudioBuffer<float>& block, int offset)
               airShelf, chamberLowPass1, chamberLowPass2, transientSplit, channelEq, room, roomHighPass, channelLow,
               america, exciter, attackClick, sigh);
 
+    padOutput (block, N);
     meterOutput (block, N, n);
 }

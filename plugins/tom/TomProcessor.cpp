@@ -114,7 +114,7 @@ void TomProcessor::prepareToPlay (double fs, int samplesPerBlock)
     panRight.setCurrentAndTargetValue (panRight.getTargetValue());
 
     const int latency = limiterDelay + readDelay + gateLookaheadSamples + sync.maxLag + SatelliteCanceller::blockSize;
-    reportLatency (latency);
+    reportLatency (latency, fs);
 }
 
 void TomProcessor::releaseResources()

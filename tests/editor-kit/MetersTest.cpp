@@ -270,6 +270,13 @@ TEST (SyncLamp, ReadsTheSyncEngine)
     engine.holdsHubClaim = true;
     EXPECT_EQ (SyncLamp::stateOf (engine), 3);
 
+    // A lock restored from the project shows as locked while the analyser only listens.
+    engine.holdsHubClaim = false;
+    engine.restoreLock (10, 1.0f);
+    engine.analyser.state = virveli::SyncAnalyser::listening;
+    EXPECT_EQ (SyncLamp::stateOf (engine), 2);
+    engine.holdsHubClaim = true;
+
     engine.analyser.polarity = -1.0f;
     SyncLamp lamp (engine);
     lamp.stopTimer();

@@ -283,9 +283,9 @@ void BundleHost::setTrackProperties (const juce::String& name, juce::Colour colo
     pumpMessages (pumpMs);
 }
 
-void BundleHost::startTimeline (juce::int64 startSample)
+void BundleHost::startTimeline (juce::int64 inputStart, HostTime hostTime)
 {
-    playHead.timeInSamples = startSample;
+    playHead.timeInSamples = inputStart - (hostTime == HostTime::output ? getLatency() : 0);
     timelineRunning = true;
     instance->setPlayHead (&playHead);
 }

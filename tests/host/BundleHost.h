@@ -29,6 +29,14 @@ struct HostedParameterInfo
     bool isBypass = false;      // the one the host uses as the plug-in's bypass
 };
 
+// Which instant of a block a host gives the plug-in as the block's position.
+enum class HostTime
+{
+    input, // the time of the block's input: every instance of a host cycle sees the same position
+    output // the time at which the block's output is heard (Ardour and hosts built on it): the
+           // input then lies the plug-in's reported latency later on the timeline
+};
+
 class BundleHost
 {
 public:
@@ -105,11 +113,13 @@ public:
 
     // The host's transport. Off (the default) the host has no play head: JUCE's VST3 host then
     // passes a zeroed process context, which JUCE's VST3 client shows the plug-in as time 0 in
-    // every block (a standing timeline). On, every block carries the sample position of its first
-    // sample and the position moves on by the block's length, as while a DAW plays.
-    void startTimeline (juce::int64 startSample);
+    // every block (a standing timeline). On, every block carries a sample position that moves on
+    // by the block's length, as while a DAW plays: the first block's input lies at inputStart on
+    // the timeline, and the position given is that of its input or, with HostTime::output, that
+    // minus the latency the host holds now.
+    void startTimeline (juce::int64 inputStart, HostTime hostTime = HostTime::input);
     void stopTimeline();
-    // Where the next block starts on the host's timeline.
+    // The position the next block will carry.
     juce::int64 getTimelinePosition() const noexcept { return playHead.timeInSamples; }
 
 private:

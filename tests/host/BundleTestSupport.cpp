@@ -199,6 +199,23 @@ void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector
     }
 }
 
+Party alongside (BundleHost& other, juce::AudioBuffer<float>& otherBuffer)
+{
+    return [&other, &otherBuffer] (juce::int64, int start, int length)
+    {
+        juce::AudioBuffer<float> view (otherBuffer.getArrayOfWritePointers(), otherBuffer.getNumChannels(), start, length);
+        other.processBlock (view);
+    };
+}
+
+double energyOf (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double energy = 0.0;
+    for (int i = from; i < to; ++i)
+        energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    return energy;
+}
+
 juce::int64 freshTimelineStretch()
 {
     static juce::int64 next = 7'000'000;
@@ -510,6 +527,31 @@ void applySettings (BundleHost& host, const Settings& settings)
 {
     for (const auto& [id, value] : settings)
         EXPECT_TRUE (host.setParameter (id, value)) << id;
+}
+
+juce::MemoryBlock projectStateOf (BundleHost& host, const std::vector<std::pair<const char*, juce::var>>& properties,
+                                  const std::vector<std::pair<const char*, float>>& plainValues)
+{
+    const auto chunk = BundleHost::pluginChunkOf (host.saveState());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (xml == nullptr)
+    {
+        ADD_FAILURE() << "the instance saved no state";
+        return {};
+    }
+
+    for (const auto& [name, value] : properties)
+        xml->setAttribute (name, value.toString());
+
+    for (const auto& [id, value] : plainValues)
+    {
+        auto* child = xml->getChildByAttribute ("id", id);
+        EXPECT_NE (child, nullptr) << id;
+        if (child != nullptr)
+            child->setAttribute ("value", (double) value);
+    }
+
+    return chunkOf (*xml);
 }
 
 void expectOnlyTheEntryPointsExported (const juce::String& bundleTarget, const juce::String& productName)

@@ -80,6 +80,13 @@ using Party = std::function<void (juce::int64 pos, int start, int length)>;
 void play (BundleHost& host, juce::AudioBuffer<float>& buffer, const std::vector<int>& blocks, const Party& before,
            const Party& after, int from = 0, int to = -1);
 
+// A party that runs another instance in step, on the same stretch of its own buffer: a plug-in on
+// another track that the host runs earlier or later in each cycle.
+Party alongside (BundleHost& other, juce::AudioBuffer<float>& otherBuffer);
+
+// The energy of a buffer's channel 0 over [from, to).
+double energyOf (const juce::AudioBuffer<float>& buffer, int from, int to);
+
 // A stretch of timeline no other test of the process has used: the link's rings hold positions,
 // so tests that share the segment keep apart in time.
 juce::int64 freshTimelineStretch();
@@ -196,6 +203,11 @@ void expectMigrations (BundleHost& host, const ParameterTable& table, const std:
 // Normalised parameter values, set in this order.
 using Settings = std::vector<std::pair<const char*, float>>;
 void applySettings (BundleHost& host, const Settings& settings);
+
+// The instance's own saved state as a project holds it, with these properties on the tree and
+// these parameters stored at these plain values: a project to load back into an instance.
+juce::MemoryBlock projectStateOf (BundleHost& host, const std::vector<std::pair<const char*, juce::var>>& properties,
+                                  const std::vector<std::pair<const char*, float>>& plainValues = {});
 
 // Seven bundles share one host process: a bundle may export only its VST3 entry points, and no
 // GNU_UNIQUE symbol, which the dynamic linker would merge across bundles and which keeps a bundle

@@ -27,7 +27,7 @@ void Track::process (int start, int n)
 }
 
 //==============================================================================
-LinkedSession::LinkedSession() : start (freshTimelineStretch())
+LinkedSession::LinkedSession (HostTime time) : hostTime (time), start (freshTimelineStretch())
 {
 }
 
@@ -41,7 +41,7 @@ std::unique_ptr<BundleHost> LinkedSession::load (const char* target, const Setti
     applySettings (*host, settings);
     host->flushParameters();
     EXPECT_TRUE (host->prepare (sampleRate, preparedBlock));
-    host->startTimeline (start);
+    host->startTimeline (start, hostTime);
     return host;
 }
 
@@ -159,7 +159,7 @@ void expectFollowersAlignToTheHub (LinkedSession& session, double maxSeconds)
     }
 }
 
-void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart)
+void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart, int pathLatency)
 {
     applySettings (receiver, { { "satOn", 1.0f }, { "satSlot", 4.0f / 7.0f }, { "satListen", 0.5f } });
     receiver.flushParameters();
@@ -181,7 +181,7 @@ void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelin
     });
 
     // The listen monitor's 12 ms crossfade ends well within the first readDelay samples.
-    const int readDelay = std::max (1024, receiver.getBlockSize());
+    const int readDelay = std::max (1024, receiver.getBlockSize()) + receiver.getLatency() - pathLatency;
     for (int c = 0; c < 2; ++c)
     {
         SCOPED_TRACE ("channel " + juce::String (c));

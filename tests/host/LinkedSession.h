@@ -42,7 +42,8 @@ public:
     static constexpr int readDelay = 1024;
 
     // The session's start on the timeline: a stretch no earlier session of this process wrote.
-    LinkedSession();
+    // hostTime is what the host labels each instance's blocks with.
+    explicit LinkedSession (HostTime hostTime = HostTime::input);
 
     // A bundle with the settings applied, prepared at 48 kHz / 512 and on the session's timeline;
     // null (and a failure) when it does not load.
@@ -62,6 +63,8 @@ public:
 
     std::vector<std::unique_ptr<Track>> tracks;
 
+    const HostTime hostTime;
+
 private:
     juce::int64 start = 0;
     size_t nextBlock = 0;
@@ -80,6 +83,7 @@ void expectFollowersAlignToTheHub (LinkedSession& session, double maxSeconds);
 // A transmitter later in the host's order (a cymbal or room microphone) sends on satellite slot 5
 // and another on slot 1. A receiver switched to slot 5 and listening to "Sat", running on the
 // host's timeline from timelineStart, outputs exactly that slot's signal, read readDelay behind
-// its own position, in place of its own.
-void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart);
+// its own position, in place of its own, and then padded like the rest of its output from its own
+// path's latency (pathLatency) to the latency it reports.
+void expectListeningToSatPlaysTheSlot (BundleHost& receiver, juce::int64 timelineStart, int pathLatency);
 } // namespace bundletest

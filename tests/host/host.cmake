@@ -49,6 +49,7 @@ add_library(halvo_test_host STATIC
     ${CMAKE_CURRENT_LIST_DIR}/LinkedSession.h
     ${CMAKE_CURRENT_LIST_DIR}/KitSession.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KitSession.h
+    ${CMAKE_CURRENT_LIST_DIR}/NeutralSettings.h
     ${CMAKE_CURRENT_LIST_DIR}/BundleTestMain.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/host/BundlePaths.cpp)
 halvo_target_defaults(halvo_test_host)

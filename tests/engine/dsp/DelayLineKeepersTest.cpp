@@ -58,6 +58,29 @@ TEST (DelayLine, RunsMatchSampleBySamplePushes)
         }
 }
 
+// The same samples as a delay line pushed sample by sample, for blocks of every length up to the
+// prepared one, across the wrap, with delays shorter and longer than a block, and none.
+TEST (BlockDelay, GivesTheSamplesOfASampleBySampleDelay)
+{
+    for (const int wanted : { 0, 1, 23, 64, 864 })
+    {
+        BlockDelay blocks;
+        DelayLine samples;
+        blocks.prepare (wanted, 64);
+        samples.prepare (wanted + 2, wanted);
+
+        std::vector<float> x (5000), expected (5000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin (0.37f * (float) i) + (float) i;
+        for (size_t i = 0; i < x.size(); ++i)
+            expected[i] = samples.push (x[i]);
+
+        for (int start = 0, length = 1; start < 5000; start += length, length = length % 64 + 1)
+            blocks.process (x.data() + start, std::min (5000 - start, length));
+        EXPECT_EQ (x, expected) << wanted;
+    }
+}
+
 TEST (LevelKeeper, TargetsOneOnSilenceAndKeepsItsLimits)
 {
     LevelKeeper keeper;

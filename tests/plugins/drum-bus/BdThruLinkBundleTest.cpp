@@ -23,7 +23,6 @@ namespace
 {
 constexpr double fs = 48000.0;
 constexpr int preparedBlock = 512;
-constexpr int kickLag = 300;
 constexpr int latency = 192 + 2560;
 
 // Host blocks of changing length, each at most the prepared size.
@@ -35,8 +34,8 @@ float levelKnob (float db)
     return (db + 24.0f) / 36.0f;
 }
 
-// Onsets of the kick's hits as they leave the bus.
-std::vector<int> kickOnsets (int length)
+// Onsets of the kick's hits as they leave the bus, the kick reaching it kickLag late.
+std::vector<int> kickOnsets (int length, int kickLag)
 {
     std::vector<int> onsets;
     int k = 0;
@@ -94,9 +93,16 @@ protected:
         ASSERT_TRUE (bus->prepare (fs, preparedBlock));
         ASSERT_EQ (bus->getLatency(), latency);
 
+        startTimelines (HostTime::input);
+    }
+
+    // The kick plays a microphone from a fresh stretch of the timeline; the bus hears the kick's
+    // output, which the host has moved back by the kick's latency.
+    void startTimelines (HostTime hostTime)
+    {
         const auto start = freshTimelineStretch();
-        kickPlugin->startTimeline (start);
-        bus->startTimeline (start);
+        kickPlugin->startTimeline (start, hostTime);
+        bus->startTimeline (start - (hostTime == HostTime::output ? kickPlugin->getLatency() : 0), hostTime);
     }
 
     void set (const char* id, float normalisedValue)
@@ -109,8 +115,8 @@ protected:
     {
         kickMic = kick (length, fs);
         std::fill (kickMic.begin() + silentFrom, kickMic.begin() + silentTo, 0.0f);
-        restTrack[0] = rest (length, fs, 3);
-        restTrack[1] = rest (length, fs, 4);
+        restTrack[0] = busy ? busyRest (length, fs, 3) : rest (length, fs, 3);
+        restTrack[1] = busy ? busyRest (length, fs, 4) : rest (length, fs, 4);
 
         kickOut.setSize (2, length);
         input.setSize (2, length);
@@ -191,12 +197,22 @@ protected:
         return toDb (left / whole);
     }
 
+    // How late what was removed from channel 0 over [from, done) comes after the published kick,
+    // searched within 12 samples of where it should be.
+    int removedKickDelay (int from) const
+    {
+        std::vector<float> removed ((size_t) done, 0.0f);
+        for (int i = from; i < done; ++i)
+            removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
+        return bestDelay (removed.data(), published.data(), from, done, latency + kickLag - 12, latency + kickLag + 12);
+    }
+
     // Against the kick, how far the output strays from the kick (as it went in, at the latency)
     // over the first 0.1 s of every kick hit in [from, to), in dB.
     double kickErrorDb (int from, int to) const
     {
         double error = 0.0, whole = 0.0;
-        for (const int onset : kickOnsets (to))
+        for (const int onset : kickOnsets (to, kickLag))
             if (onset >= from)
                 for (int c = 0; c < 2; ++c)
                     for (int i = onset; i < std::min (to, onset + (int) (0.1 * fs)); ++i)
@@ -232,6 +248,8 @@ protected:
     }
 
     std::unique_ptr<BundleHost> kickPlugin, bus;
+    int kickLag = 300; // how late the kick's output reaches the bus
+    bool busy = false; // the rest of the kit never leaves the bus quiet
     std::vector<float> kickMic, restTrack[2], kickInBus[2], published;
     juce::AudioBuffer<float> kickOut, input, output;
     int done = 0;
@@ -250,14 +268,7 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
 
     // What it removes is the published kick exactly 300 samples late.
-    {
-        std::vector<float> removed ((size_t) done, 0.0f);
-        for (int i = engagedAt; i < done; ++i)
-            removed[(size_t) i] = kickInBus[0][(size_t) (i - latency)] - residualAt (0, i);
-        EXPECT_EQ (bestDelay (removed.data(), published.data(), engagedAt, done, latency + kickLag - 12,
-                              latency + kickLag + 12),
-                   latency + kickLag);
-    }
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
 
     // The kick stops: once its last sound has passed, nothing is removed from the bus, which comes
     // out as the rest of the kit at the processed path's level.
@@ -292,3 +303,53 @@ TEST_F (BdThruLink, TakesTheKickOutOfTheProcessingAndBringsItBackWhole)
     EXPECT_LT (kickErrorDb (dryFrom, done), -20.0);
     EXPECT_LT (std::abs (standOutLostDb (dryFrom, done)), 3.0);
 }
+
+// Whether the host labels a block with the time of its input or with the time its output is
+// heard (the kick's output then reaching the bus at a later position than the bus's own), the bus
+// locks onto the kick at the lag it really arrives with and takes it out.
+class BdThruUnderHostTime : public BdThruLink, public ::testing::WithParamInterface<std::tuple<HostTime, int>>
+{
+};
+
+TEST_P (BdThruUnderHostTime, LocksOnTheKickAtItsLagAndTakesItOut)
+{
+    const auto [hostTime, lag] = GetParam();
+    kickLag = lag;
+    startTimelines (hostTime);
+
+    const int length = (int) (8.0 * fs);
+    makeTracks (length, length, length);
+    const int window = (int) (0.5 * fs);
+
+    const int engagedAt = playUntilEngaged ((int) (5.0 * fs));
+    playTo (engagedAt + 2 * window);
+    EXPECT_LT (residualDb (engagedAt, done), -20.0) << "engaged at " << engagedAt / fs << " s";
+
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
+}
+
+// A bus that is never quiet: hats on every sixteenth and a room under everything. The kick's hits
+// stand out of the kick's own channel, not of the bus; the bus still locks onto the kick and takes
+// it out.
+TEST_F (BdThruLink, LocksOnTheKickInABusThatIsNeverQuiet)
+{
+    busy = true;
+    kickLag = 517;
+    const int length = (int) (8.0 * fs);
+    makeTracks (length, length, length);
+
+    // The room in the kick's band leaves the kick's gain a little less sure than over a quiet bus.
+    const int engagedAt = playUntilEngaged ((int) (5.0 * fs));
+    playTo (engagedAt + (int) fs);
+    EXPECT_LT (residualDb (engagedAt, done), -15.0) << "engaged at " << engagedAt / fs << " s";
+    EXPECT_EQ (removedKickDelay (engagedAt), latency + kickLag);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, BdThruUnderHostTime,
+                          ::testing::Combine (::testing::Values (HostTime::input, HostTime::output), ::testing::Values (211, 1203)),
+                          [] (const auto& info)
+                          {
+                              return juce::String (std::get<0> (info.param) == HostTime::input ? "InputTime" : "OutputTime")
+                                         .toStdString()
+                                     + "Lag" + std::to_string (std::get<1> (info.param));
+                          });

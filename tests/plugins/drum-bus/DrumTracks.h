@@ -77,6 +77,40 @@ inline std::vector<float> rest (int numSamples, double fs, int seed, float ampli
     return x;
 }
 
+// A kit that never leaves the bus quiet: the rest above, a hi-hat on every sixteenth of the kick's
+// spacing and a ringing room under it all.
+inline std::vector<float> busyRest (int numSamples, double fs, int seed)
+{
+    auto x = rest (numSamples, fs, seed);
+    juce::Random random (seed + 100);
+    float previous = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The room: noise lowered to a rumble and a wash.
+        const float n = 2.0f * random.nextFloat() - 1.0f;
+        previous = 0.97f * previous + 0.03f * n;
+        x[(size_t) i] += 0.25f * previous + 0.03f * n;
+    }
+
+    int k = 0;
+    for (int kickAt = firstHit; kickAt < numSamples; kickAt += kickSpacings[k++ % 4])
+        for (int sixteenth = 0; sixteenth < 4; ++sixteenth)
+        {
+            const int hit = kickAt + sixteenth * kickSpacings[k % 4] / 4;
+            float last = 0.0f;
+            for (int i = 0; i < (int) (0.08 * fs) && hit + i < numSamples; ++i)
+            {
+                const float n = 2.0f * random.nextFloat() - 1.0f;
+                const float bright = n - last; // the hat's hiss, above a few kHz
+                last = n;
+                x[(size_t) (hit + i)] += (float) (0.12 * std::exp (-(double) i / (0.02 * fs))) * bright;
+            }
+        }
+
+    return x;
+}
+
 // x delayed by d samples, at sample i (zeros outside the track).
 inline float delayed (const std::vector<float>& x, int i, int d)
 {

@@ -83,8 +83,9 @@ TEST_F (KickBundle, ShowsTheFortyNineParametersInOrder)
 
 TEST_F (KickBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatenciesAndTail (*kick, { { 48000.0, 512, 1904 }, { 48000.0, 2048, 2928 }, { 44100.0, 512, 1853 },
-                                     { 48000.0, 1024, 1904 } }, 2.5);
+    // The suite's common latency (the hi-hat's path), not the kick's own 1904, 2928 and 1853.
+    expectLatenciesAndTail (*kick, { { 48000.0, 512, 2480 }, { 48000.0, 2048, 3504 }, { 44100.0, 512, 2445 },
+                                     { 48000.0, 1024, 2480 } }, 2.5);
 }
 
 TEST_F (KickBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)

@@ -182,8 +182,8 @@ TEST_F (KickLink, ASecondKickTakesChannelFiveOnlyAfterTheFirstReleasesIt)
 
 // A transmitter later in the host's order sends on satellite slot 5 and another on slot 1. The kick
 // receives slot 5 and, listening to "Sat", outputs exactly that signal, read readDelay behind its
-// own position, in place of its own.
+// own position, in place of its own (and then padded from its path's 1904 samples to the latency).
 TEST_F (KickLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
 {
-    bundletest::expectListeningToSatPlaysTheSlot (*kick, timelineStart);
+    bundletest::expectListeningToSatPlaysTheSlot (*kick, timelineStart, 1904);
 }

@@ -113,7 +113,8 @@ TEST_F (OverheadBundle, ShowsTheParameterTableInOrder)
 TEST_F (OverheadBundle, LatencyIsFixedByRateAndBlockAndTheTailByTheRole)
 {
     struct Case { double sampleRate; int blockSize; int latency; };
-    const Case cases[] = { { 44100.0, 512, 1773 }, { 48000.0, 2048, 2864 }, { 48000.0, 512, 1840 } };
+    // The suite's common latency (the hi-hat's path), not the overhead's own 1773, 2864 and 1840.
+    const Case cases[] = { { 44100.0, 512, 2445 }, { 48000.0, 2048, 3504 }, { 48000.0, 512, 2480 } };
 
     for (const auto& c : cases)
     {
@@ -136,7 +137,7 @@ TEST_F (OverheadBundle, LatencyIsFixedByRateAndBlockAndTheTailByTheRole)
         fillNoise (buffer, 5);
         overhead->processBlock (buffer);
         BundleHost::pumpMessages (5);
-        EXPECT_EQ (overhead->getLatency(), 1840);
+        EXPECT_EQ (overhead->getLatency(), 2480);
 
         if (juce::String (row.id) == "role")
         {

@@ -129,7 +129,8 @@ protected:
 };
 
 // The tom, run before the overhead in each host cycle, listens to "Sat" on the overhead's slot:
-// it outputs the average of the overhead's two input channels, read readDelay behind its own time.
+// it outputs the average of the overhead's two input channels, read readDelay behind its own time
+// and padded, like the rest of its output, from its own path (1856) to the latency it reports.
 TEST_F (OverheadLink, ATomOnItsSlotHearsExactlyTheOverheadsInputReadDelayLate)
 {
     auto tom = load ("HalvoTom");
@@ -153,13 +154,14 @@ TEST_F (OverheadLink, ATomOnItsSlotHearsExactlyTheOverheadsInputReadDelayLate)
         overhead->processBlock (view);
     });
 
+    const int late = readDelay + tom->getLatency() - 1856;
     for (int c = 0; c < 2; ++c)
     {
         SCOPED_TRACE ("channel " + juce::String (c));
         int wrong = 0;
-        for (int i = readDelay; i < length; ++i)
+        for (int i = late; i < length; ++i)
         {
-            const float sent = 0.0f + left[(size_t) (i - readDelay)] * 0.5f + right[(size_t) (i - readDelay)] * 0.5f;
+            const float sent = 0.0f + left[(size_t) (i - late)] * 0.5f + right[(size_t) (i - late)] * 0.5f;
             wrong += toms.getSample (c, i) != sent;
         }
         EXPECT_EQ (wrong, 0);
@@ -199,16 +201,8 @@ TEST_F (OverheadLink, ATomsCancellerRemovesTheOverheadsBleed)
         overhead->startTimeline (start);
         tom->startTimeline (start);
 
-        play (*tom, toms, hostBlocks, [&] (juce::int64, int from, int n)
-        {
-            juce::AudioBuffer<float> view (room.getArrayOfWritePointers(), 2, from, n);
-            overhead->processBlock (view);
-        }, {});
-
-        double energy = 0.0;
-        for (int i = length - (int) sampleRate; i < length; ++i)
-            energy += (double) toms.getSample (0, i) * toms.getSample (0, i);
-        return energy;
+        play (*tom, toms, hostBlocks, alongside (*overhead, room), {});
+        return energyOf (toms, length - (int) sampleRate, length);
     };
 
     const double off = residual (false), on = residual (true);
@@ -362,7 +356,7 @@ TEST_F (OverheadLink, CentringAlignsARightChannelTenSamplesLate)
 {
     neutralOverhead();
     const int latency = overhead->getLatency();
-    EXPECT_EQ (latency, 1840);
+    EXPECT_EQ (latency, 2480);
 
     const int length = (int) (8.0 * sampleRate);
     const auto snare = snareTrack (length + 10, 71);

@@ -119,7 +119,8 @@ TEST_F (BottomBundle, TakesMonoToMonoAndStereoToStereoOnly)
 // no tail.
 TEST_F (BottomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatenciesAndTail (*host, { { 48000.0, 2048, 2640 }, { 48000.0, 1024, 1616 }, { 44100.0, 512, 88 + 220 + 1024 + 256 }, { 48000.0, 512, 1616 } },
+    // The suite's common latency (the hi-hat's path), not the bottom's own 2640, 1616 and 1588.
+    expectLatenciesAndTail (*host, { { 48000.0, 2048, 3504 }, { 48000.0, 1024, 2480 }, { 44100.0, 512, 2445 }, { 48000.0, 512, 2480 } },
                      0.0);
 }
 
@@ -138,7 +139,7 @@ TEST_F (BottomBundle, EverySwitchKeepsTheLatency)
         ASSERT_TRUE (host->setParameter (row.id, 1.0f - row.defaultValue));
         host->flushParameters();
         ASSERT_TRUE (host->prepare (48000.0, 512));
-        EXPECT_EQ (host->getLatency(), 1616);
+        EXPECT_EQ (host->getLatency(), 2480);
     }
 
     for (const float limOn : { 0.0f, 1.0f })
@@ -263,5 +264,5 @@ TEST_F (BottomBundle, PolarityInvertsOnlyTheProcessedHalfOfTheMix)
 TEST_F (BottomBundle, ListeningToItsSatelliteItOutputsThatSlotsSignal)
 {
     fresh();
-    expectListeningToSatPlaysTheSlot (*host, 3'000'000'000);
+    expectListeningToSatPlaysTheSlot (*host, 3'000'000'000, 1616);
 }

@@ -129,8 +129,8 @@ TEST_F (SnareBundle, ShowsTheParameterTableInOrder)
 TEST_F (SnareBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
     expectLatenciesAndTail (*host,
-                     { { 48000.0, 2048, 2640 }, { 44100.0, 512, 88 + 220 + 1024 + 256 },
-                       { 96000.0, 512, 192 + 480 + 1024 + 256 }, { 48000.0, 512, 1616 } },
+                     // The suite's common latency (the hi-hat's path), not the snare's own path.
+                     { { 48000.0, 2048, 3504 }, { 44100.0, 512, 2445 }, { 96000.0, 512, 3936 }, { 48000.0, 512, 2480 } },
                      2.5);
 }
 

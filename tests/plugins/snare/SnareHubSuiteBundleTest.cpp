@@ -2,6 +2,7 @@
 // on sync channel 0 and the other microphones of the kit align to it through the link segment.
 
 #include "tests/host/LinkedSession.h"
+#include "tests/host/NeutralSettings.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -16,21 +17,13 @@ namespace
 constexpr double sampleRate = LinkedSession::sampleRate;
 constexpr int preparedBlock = LinkedSession::preparedBlock;
 
-// Every module with a switch off and the rest as neutral as the knobs allow, so that each output
-// is nearly its input at the latency (and its alignment).
-const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                              { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
-                              { "bleed", 0.0f }, { "syncOn", 1.0f } };
-const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
-                            { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f },
-                            { "slam", 0.0f }, { "orgasm", 0.0f }, { "bleed", 0.0f }, { "tune", 0.0f },
-                            { "tomType", 1.0f }, { "syncOn", 1.0f } };
-const Settings kickNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f },
-                             { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f }, { "clickOn", 0.0f },
-                             { "texOn", 0.0f }, { "blast", 0.0f }, { "slam", 0.0f }, { "bleed", 0.0f },
-                             { "snareDuck", 0.0f }, { "knock", 0.0f }, { "snap", 0.0f }, { "click", 0.0f },
-                             { "syncOn", 1.0f } };
-
+const Settings syncOn { { "syncOn", 1.0f } };
+const Settings snareNeutral = neutral::with (neutral::snare, syncOn);
+const Settings tomNeutral = neutral::with (neutral::tom, syncOn);
+const Settings kickNeutral = neutral::with (neutral::kick, syncOn);
+const Settings bottomNeutral = neutral::with (neutral::bottom, syncOn);
+const Settings hihatNeutral = neutral::with (neutral::hihat, syncOn);
+const Settings overheadNeutral = neutral::with (neutral::overhead, syncOn);
 } // namespace
 
 class SnareHubSuite : public ::testing::Test
@@ -118,3 +111,43 @@ TEST_F (SnareHubSuite, SyncOffGivesTheHubBackAndASecondSnareTakesIt)
     second->release();
     EXPECT_EQ (hub.owner.load(), 0);
 }
+
+// The whole kit under either host convention: whether the host labels a block with the time of
+// its input or with the time its output is heard (its input then lying its latency later), every
+// follower locks to its own lag and polarity and comes out aligned with the hub. The tom hears the
+// hits 37 samples late, the kick 23 early and inverted, the bottom microphone 41 late and facing
+// the top one, the hat 53 early and inverted, the overheads 71 late.
+class SnareHubUnderHostTime : public SnareHubSuite, public ::testing::WithParamInterface<HostTime>
+{
+};
+
+TEST_P (SnareHubUnderHostTime, EveryFollowerLandsOnItsLagAndPolarity)
+{
+    LinkedSession session (GetParam());
+    session.add ("snare", 0, false).host = session.load ("HalvoSnare", snareNeutral);
+    session.add ("tom", 37, false).host = session.load ("HalvoTom", tomNeutral);
+
+    auto& kick = session.add ("kick", -23, true);
+    kick.host = session.load ("HalvoKick", kickNeutral);
+    kick.lockPolarity = kick.signBeforeLock = -1.0f;
+
+    session.add ("snare bottom", 41, true).host = session.load ("HalvoBottom", bottomNeutral);
+
+    auto& hihat = session.add ("hihat", -53, true);
+    hihat.host = session.load ("HalvoHihat", hihatNeutral);
+    hihat.lockPolarity = hihat.signBeforeLock = -1.0f;
+
+    session.add ("overhead", 71, false).host = session.load ("HalvoOverhead", overheadNeutral);
+
+    for (const auto& t : session.tracks)
+    {
+        ASSERT_NE (t->host, nullptr) << t->name;
+        EXPECT_EQ (t->host->getLatency(), session.tracks.front()->host->getLatency()) << t->name;
+    }
+
+    session.feed (snareTrack ((int) (10.0 * sampleRate), 29, 0.002f, { 24000 }));
+    expectFollowersAlignToTheHub (session, 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, SnareHubUnderHostTime, ::testing::Values (HostTime::input, HostTime::output),
+                          [] (const auto& info) { return info.param == HostTime::input ? "InputTime" : "OutputTime"; });

@@ -86,7 +86,8 @@ TEST_F (TomBundle, ShowsTheParameterTableInOrder)
 
 TEST_F (TomBundle, ReportsLatencyAndTailAsTheHostReadsThemAfterPrepare)
 {
-    expectLatenciesAndTail (*tom, { { 44100.0, 512, 1808 }, { 48000.0, 2048, 2880 }, { 48000.0, 512, 1856 } }, 2.5);
+    // The suite's common latency (the hi-hat's path), not the tom's own 1808, 2880 and 1856.
+    expectLatenciesAndTail (*tom, { { 44100.0, 512, 2445 }, { 48000.0, 2048, 3504 }, { 48000.0, 512, 2480 } }, 2.5);
 }
 
 TEST_F (TomBundle, StateSavedFromOneInstanceGivesAFreshOneTheSameValues)

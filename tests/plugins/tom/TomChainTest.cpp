@@ -161,10 +161,12 @@ TEST_F (TomChain, LayoutHoldsTheFortyEightParametersInHostOrder)
 
 TEST_F (TomChain, LatencyFollowsRateAndBlockSize)
 {
-    struct Case { double rate; int block; int latency; };
-    for (auto c : { Case { 48000.0, 512, 1856 }, Case { 44100.0, 512, 1808 }, Case { 48000.0, 2048, 2880 } })
+    // The tom's own path, padded to the suite's common latency (the hi-hat's path).
+    struct Case { double rate; int block; int path; int latency; };
+    for (auto c : { Case { 48000.0, 512, 1856, 2480 }, Case { 44100.0, 512, 1808, 2445 }, Case { 48000.0, 2048, 2880, 3504 } })
     {
         tom->prepareToPlay (c.rate, c.block);
+        EXPECT_EQ (tom->getPathLatency(), c.path) << c.rate << " / " << c.block;
         EXPECT_EQ (tom->getLatencySamples(), c.latency) << c.rate << " / " << c.block;
         EXPECT_EQ (tom->getBypassRing().size, c.latency + 16386);
     }

@@ -252,8 +252,9 @@ TEST_F (TomLink, LocksOntoTheHubAndShiftsItsOutputByTheLag)
 
 // A transmitter later in the host's order (a cymbal or room microphone) sends on satellite slot 5
 // and another on slot 1. The tom receives slot 5 and, listening to "Sat", outputs exactly that
-// signal, read readDelay behind its own position, in place of its own.
+// signal, read readDelay behind its own position, in place of its own (and then padded from its
+// path's 1856 samples to the latency).
 TEST_F (TomLink, ListeningToItsSatelliteItOutputsThatSlotsSignal)
 {
-    bundletest::expectListeningToSatPlaysTheSlot (*tom, timelineStart);
+    bundletest::expectListeningToSatPlaysTheSlot (*tom, timelineStart, 1856);
 }

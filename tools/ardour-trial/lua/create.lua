@@ -1,0 +1,10 @@
+-- First process: an empty session on the dummy backend, saved. (Closing one session and opening
+-- another in the same process deadlocks, so filling it is a second process: fill.lua.)
+local dir = assert (os.getenv ("HALVO_TRIAL_DIR"))
+local name = assert (os.getenv ("HALVO_TRIAL_NAME"))
+local rate = tonumber (os.getenv ("HALVO_TRIAL_RATE") or "48000")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = create_session (dir, name, rate)
+assert (s, "create_session failed")
+s:save_state ("", false, false, false, false, false)
+print ("TRIAL created", s:nominal_sample_rate (), s:get_block_size ())
