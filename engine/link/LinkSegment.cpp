@@ -246,6 +246,37 @@ bool SyncChannel::read (const SyncChannel& record, int64_t pos, float* dst, int 
     return true;
 }
 
+void writeHubMarks (int32_t id, int64_t pos, const uint8_t* marks, int n) noexcept
+{
+    auto& record = linkLayout().hubMarks;
+
+    for (int i = 0; i < n; ++i)
+        record.ring[(pos + i) & HubMarks::ringMask].store (marks[i], relaxed);
+
+    record.lastWritten.store (pos + n - 1, relaxed);
+    record.writer.store (id, std::memory_order_release);
+}
+
+bool readHubMarks (int64_t pos, uint8_t* dst, int n) noexcept
+{
+    const auto& layout = linkLayout();
+    const auto& record = layout.hubMarks;
+    const int32_t writer = record.writer.load (std::memory_order_acquire);
+
+    if (writer == 0 || writer != layout.channels[0].owner.load (relaxed))
+        return false;
+
+    const int64_t last = record.lastWritten.load (relaxed);
+
+    if (last < pos + n - 1 || last - pos > HubMarks::ringSize - n)
+        return false;
+
+    for (int i = 0; i < n; ++i)
+        dst[i] = record.ring[(pos + i) & HubMarks::ringMask].load (relaxed);
+
+    return true;
+}
+
 //==============================================================================
 bool readSatellite (const void* base, int slot, int64_t pos, float* dst, int n,
                     ChannelReadState& state, double fs) noexcept

@@ -75,6 +75,21 @@ struct SyncChannel
                       ChannelReadState& state, double fs) noexcept;
 };
 
+// Beside the hub's channel 0: where the hub's own drum sounds, one byte per timeline position (1
+// while it does, else 0), so that a follower can tell the snare's stretches from the bleed of the
+// rest of the kit. Written by the hub in the same block as its channel-0 samples; the marks belong
+// to that channel only while `writer` is its owner.
+struct HubMarks
+{
+    static constexpr int ringSize = SyncChannel::ringSize;
+    static constexpr int64_t ringMask = ringSize - 1;
+
+    std::atomic<int32_t> writer;      // instance id of the hub that wrote them; 0 = never written
+    int32_t reserved;                 // never written
+    std::atomic<int64_t> lastWritten; // timeline position of the last mark written
+    std::atomic<uint8_t> ring[ringSize];
+};
+
 struct LinkLayout
 {
     static constexpr int numSlots = 8;
@@ -83,6 +98,7 @@ struct LinkLayout
     LinkHeader header;
     SatelliteSlot slots[numSlots];
     SyncChannel channels[numChannels];
+    HubMarks hubMarks; // appended after the first layout; everything before it stays where it was
 };
 
 static_assert (std::is_standard_layout_v<LinkLayout>, "");
@@ -107,9 +123,16 @@ static_assert (offsetof (SyncChannel, lastWritten) == 8, "");
 static_assert (offsetof (SyncChannel, writeTimeMs) == 16, "");
 static_assert (offsetof (SyncChannel, writeCounter) == 24, "");
 static_assert (offsetof (SyncChannel, ring) == 32, "");
+static_assert (std::atomic<uint8_t>::is_always_lock_free && sizeof (std::atomic<uint8_t>) == 1, "");
+static_assert (sizeof (HubMarks) == 131088, "");
+static_assert (offsetof (HubMarks, writer) == 0, "");
+static_assert (offsetof (HubMarks, reserved) == 4, "");
+static_assert (offsetof (HubMarks, lastWritten) == 8, "");
+static_assert (offsetof (HubMarks, ring) == 16, "");
 static_assert (offsetof (LinkLayout, slots) == 16, "");
 static_assert (offsetof (LinkLayout, channels) == 8389456, "");
-static_assert (sizeof (LinkLayout) == 11535376, "");
+static_assert (offsetof (LinkLayout, hubMarks) == 11535376, "");
+static_assert (sizeof (LinkLayout) == 11666464, "");
 
 // The bundle's holder of the mapping. Exactly one per bundle (see linkSegment()), created on first
 // use and released when the bundle is unloaded: instances never detach on their own.
@@ -158,6 +181,15 @@ void releaseChannel (int channel, int32_t id) noexcept;
 void writeChannel (int channel, int64_t pos, const float* samples, int n, float peak) noexcept;
 
 bool readChannel (int channel, int64_t pos, float* dst, int n, ChannelReadState& state, double fs) noexcept;
+
+// The hub's marks of its own drum for n positions from pos, published by the hub instance id
+// beside its channel-0 block at the same positions.
+void writeHubMarks (int32_t id, int64_t pos, const uint8_t* marks, int n) noexcept;
+
+// Copies n marks from position pos when the hub that owns channel 0 now wrote them and they are
+// still in the ring; otherwise false, dst untouched (a hub that publishes no marks, as one of an
+// older build, leaves its followers to judge without them).
+bool readHubMarks (int64_t pos, uint8_t* dst, int n) noexcept;
 
 // Reads n samples of a satellite slot (index clamped to 0..7) when fresh, else zeros and false; a
 // sample that is no finite number reads as 0.

@@ -5,6 +5,7 @@
 
 #include "engine/dsp/RealFft.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -52,6 +53,9 @@ public:
     static constexpr int fifoSize = 32768;
     static constexpr int historySize = 12;
     static constexpr int votesNeeded = 8;
+    static constexpr double minMarkedShare = 0.25;  // of the reference's energy in a window, on marks
+    static constexpr int ratioHistory = 9;
+    static constexpr double ownDrumMargin = 4.0; // 6 dB
 
     enum State : int32_t
     {
@@ -67,20 +71,28 @@ public:
     // Stops the thread, sets up for a new stream and starts the thread again. Results are kept.
     void prepare (int maxLag, bool polarityAllowed, double fs, SyncBand band, SyncAcceptance acceptance = {});
 
-    // Producer side (audio thread): pairs that do not fit are dropped.
+    // What the hub's marks say of a pair: its own drum sounds, it does not, or there are none.
+    enum Mark : uint8_t { unmarked = 0, marked = 1, noMarks = 2 };
+
+    // Producer side (audio thread): pairs that do not fit are dropped. marks (one per pair, as the
+    // hub published them for the reference's positions) may be null: those pairs have none.
     bool pushPair (float own, float ref) noexcept;
-    int pushPairs (const float* own, const float* ref, int n) noexcept;
+    int pushPairs (const float* own, const float* ref, int n) noexcept { return pushPairs (own, ref, nullptr, n); }
+    int pushPairs (const float* own, const float* ref, const uint8_t* marks, int n) noexcept;
 
     // Pairs waiting in the FIFO, windows analysed so far, and a nudge to look for data now instead
     // of at the next 40 ms check (not for the audio thread).
     int pendingPairs() const noexcept { return fifo.getNumReady(); }
     int analysedWindows() const noexcept { return windowsDone.load (std::memory_order_acquire); }
+    // Of those, the windows that passed the acceptance test, and those that then cast a vote.
+    int acceptedWindows() const noexcept { return windowsAccepted.load (std::memory_order_relaxed); }
+    int votingWindows() const noexcept { return windowsVoting.load (std::memory_order_relaxed); }
     void wake() { notify(); }
 
-    // Analyses one window pair as the thread does. For tests and measurements, only while no pairs
-    // are being fed.
+    // Analyses one window pair as the thread does (marks may be null: none). For tests and
+    // measurements, only while no pairs are being fed.
     void analyseWindowPair (const float* own, const float* ref, juce::dsp::FFT& fft);
-    void analyseWindowPair (const float* own, const float* ref, RealFft& fft);
+    void analyseWindowPair (const float* own, const float* ref, RealFft& fft, const uint8_t* marks = nullptr);
 
     // Adds one window's peak to the history and votes.
     void addVote (int peakLag, float sign);
@@ -112,13 +124,30 @@ public:
 private:
     void run() override;
     template <typename Transform>
-    void analyseWindowPairWith (const float* own, const float* ref, Transform& fft);
+    void analyseWindowPairWith (const float* own, const float* ref, const uint8_t* marks, Transform& fft);
     template <typename Transform>
     void analyseWindow (Transform& fft);
 
+    // The window's samples that the correlation hears when the hub marked its own drum: of the
+    // reference the marked ones, of the own signal those within maxLag of a mark (it hears the
+    // same hit up to maxLag later or earlier), so that every lag searched meets all of the marked
+    // reference. Returns how many are marked; false in hasMarks when any pair had no marks.
+    int markGate (bool& hasMarks);
+
+    // Whether the own signal's energy in the marked stretches against the reference's stays within
+    // 6 dB of that of the recent windows that passed the floors (their median): its usual share of
+    // the snare. Much more means that it carries another sound there, most likely its own drum.
+    bool carriesOnlyTheSnare (double eOwnHeard, double eRefHeard) noexcept;
+
     juce::AbstractFifo fifo { 16 };
     std::vector<float> ownFifo, refFifo;
+    std::vector<uint8_t> markFifo;
     std::vector<float> ownWindow, refWindow;
+    std::vector<uint8_t> markWindow;
+    std::vector<float> ownGate, refGate;
+    std::vector<int32_t> markCount; // marks before each sample of the window
+    std::array<double, ratioHistory> snareRatios {};
+    int32_t ratioCount = 0;
     std::vector<float> ownSpectrum, refSpectrum;
     std::vector<LagVote> history;
     float bandLow = 50.0f, bandHigh = 400.0f;
@@ -131,6 +160,7 @@ private:
     int32_t windowCount = 0;
     std::vector<float> hann;
     std::atomic<int32_t> windowsDone { 0 };
+    std::atomic<int32_t> windowsAccepted { 0 }, windowsVoting { 0 };
 };
 
 } // namespace virveli

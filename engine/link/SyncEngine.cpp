@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -52,6 +53,66 @@ void CrossfadeDelay::jump (int d, float g) noexcept
 }
 
 //==============================================================================
+void HitMarker::prepare (double fs) noexcept
+{
+    release = (float) std::exp (-1.0 / (0.02 * fs));
+    slotLength = std::max (1, roundHalfEven (0.5 * fs));
+    reset();
+}
+
+void HitMarker::reset() noexcept
+{
+    slotPeaks.fill (0.0f);
+    othersPeak = envelope = hitPeak = lowest = 0.0f;
+    inHit = false;
+    slot = slotFill = 0;
+}
+
+void HitMarker::process (const float* x, uint8_t* marks, int n) noexcept
+{
+    constexpr float nearLoudest = 0.31622777f; // -10 dB
+    constexpr float decayed = 0.031622777f;    // -30 dB
+    constexpr float rise = 2.0f;               // +6 dB
+
+    for (int i = 0; i < n; ++i)
+    {
+        // A sample that is no finite number counts as silence: it would hold the loudest hit at infinity.
+        const float a = std::abs (x[i]);
+        envelope = std::max (a <= std::numeric_limits<float>::max() ? a : 0.0f, envelope * release);
+        auto& current = slotPeaks[(size_t) slot];
+        current = std::max (current, envelope);
+
+        const bool own = envelope > 0.0f && envelope >= nearLoudest * std::max (othersPeak, current);
+        lowest = std::min (lowest, envelope);
+        const bool rose = inHit && envelope > rise * lowest;
+
+        if (own && (! inHit || rose || envelope > hitPeak))
+        {
+            inHit = true;
+            hitPeak = rose ? envelope : std::max (hitPeak, envelope);
+            lowest = envelope;
+        }
+        else if (inHit && ! own && (rose || envelope < decayed * hitPeak))
+        {
+            inHit = false;
+        }
+
+        marks[i] = inHit ? 1 : 0;
+
+        if (++slotFill == slotLength)
+        {
+            slotFill = 0;
+            slot = (slot + 1) % numSlots;
+            slotPeaks[(size_t) slot] = 0.0f;
+            othersPeak = 0.0f;
+            for (int k = 0; k < numSlots; ++k)
+                if (k != slot)
+                    othersPeak = std::max (othersPeak, slotPeaks[(size_t) k]);
+        }
+    }
+}
+
+//==============================================================================
 SyncEngine::SyncEngine() : instanceId (newInstanceId())
 {
 }
@@ -88,6 +149,8 @@ void SyncEngine::prepare (int blockSize, int newReadDelay, int newChannel, bool 
     ownDelay.prepare (std::max (0, readDelay) + 2, readDelay);
     hubBlock.assign ((size_t) std::max (1, blockSize), 0.0f);
     monoBlock.assign ((size_t) std::max (1, blockSize), 0.0f);
+    markBlock.assign ((size_t) std::max (1, blockSize), 0);
+    marker.prepare (fs);
     bandLow = band.low;
     bandHigh = band.high;
     polarityAllowed = newPolarityAllowed;
@@ -238,6 +301,8 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
     {
         restoredHeld.store (false, relaxed);
         writeChannel (0, pos, mono, n, peak);
+        marker.process (mono, markBlock.data(), n);
+        writeHubMarks (instanceId, pos, markBlock.data(), n);
         setLines (maxLag, 1.0f);
         analyser.state.store (virveli::SyncAnalyser::hub, relaxed);
         return;
@@ -251,7 +316,7 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
 
     if (hubReadOk)
     {
-        analyser.pushPairs (mono, hubBlock.data(), n);
+        analyser.pushPairs (mono, hubBlock.data(), readHubMarks (pos - readDelay, markBlock.data(), n) ? markBlock.data() : nullptr, n);
         hubMissingSamples = 0;
     }
     else

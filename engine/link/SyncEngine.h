@@ -6,6 +6,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,31 @@ struct CrossfadeDelay
     }
 };
 
+// The hub's ear for its own drum: marks each hit of it from its onset through its decay. The
+// hub's microphone is the snare's, so its loudest sound is the snare and every other drum reaches
+// it 15 dB or more down as bleed: a sound within 10 dB of the loudest moment of the last 8 s starts
+// a mark, which lasts until the hit has decayed by 30 dB or the signal rises again by 6 dB without
+// coming that near (another drum's bleed over the snare's tail). Until the first hit, the loudest
+// sound heard so far counts as the hub's own.
+struct HitMarker
+{
+    static constexpr int numSlots = 16; // the loudest moment of each half second, for 8 s
+    std::array<float, numSlots> slotPeaks {};
+    float othersPeak = 0.0f; // the loudest of the slots but the current one
+    float envelope = 0.0f;
+    float release = 0.0f;    // per sample: a 20 ms fall
+    float hitPeak = 0.0f;    // the marked hit's loudest moment
+    float lowest = 0.0f;     // the envelope's lowest since then
+    bool inHit = false;
+    int32_t slot = 0, slotFill = 0, slotLength = 24000;
+
+    void prepare (double fs) noexcept;
+    void reset() noexcept;
+
+    // marks[i] = 1 where x[i] belongs to a hit of the hub's own drum, else 0.
+    void process (const float* x, uint8_t* marks, int n) noexcept;
+};
+
 // Aligns this instance's microphone in time (and, where allowed, polarity) to the hub, the snare's
 // signal on sync channel 0. Once per sub-block it publishes the own mono signal on the own channel,
 // reads the hub a fixed delay behind the shared timeline, feeds both to the analyser and, once that
@@ -105,6 +131,8 @@ public:
     ChannelReadState hubRead;
     std::vector<float> hubBlock;
     std::vector<float> monoBlock;
+    std::vector<uint8_t> markBlock; // the hub's marks: written as hub, read as follower
+    HitMarker marker;
     int32_t channel = 1;
     float bandLow = 50.0f, bandHigh = 400.0f;
     bool polarityAllowed = true;

@@ -287,9 +287,14 @@ void OverheadProcessor::processChain (juce::AudioBuffer<float>& block, int offse
 
     limiter.processBlock (ch, N, 0, n, limOn);
 
-    // The pairs go to the analyser's queue in one piece: what does not fit is dropped.
+    // The pairs go to the analyser's queue in one piece: what does not fit is dropped. They left the
+    // hub alignment, so the hub's marks of its snare hits stand maxLag further back (a lag still to
+    // be found lies within the centring's reach of them).
     if (centerActive)
-        centerAnalyser.pushPairs (centerFeed[0].data(), centerFeed[1].data(), n);
+    {
+        const bool marked = readHubMarks (pos - readDelay - sync.maxLag, centerMarks.data(), n);
+        centerAnalyser.pushPairs (centerFeed[0].data(), centerFeed[1].data(), marked ? centerMarks.data() : nullptr, n);
+    }
 
     flushAll (westStage1, westStage2, eastStage1, eastStage2, mississippiPeak, valleyPeak, blueRidgePeak, airShelf,
               ownKickBand, kickBand, duckLowPass, rockiesBand, kansasBand, harshBand, washBand, glueCompressor,

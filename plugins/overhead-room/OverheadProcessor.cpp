@@ -113,6 +113,7 @@ void OverheadProcessor::prepareToPlay (double fs, int samplesPerBlock)
     kickKey.assign ((size_t) blockSize, 0.0f);
     for (auto& feed : centerFeed)
         feed.assign ((size_t) blockSize, 0.0f);
+    centerMarks.assign ((size_t) blockSize, 0);
 
     for (auto& line : inputDelay)
         line.prepare (std::max (2, readDelay + 2), readDelay);

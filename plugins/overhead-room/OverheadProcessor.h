@@ -137,6 +137,7 @@ private:
     int32_t duckOffset = 0;
     std::vector<float> snareKey, kickKey;
     std::vector<float> centerFeed[2]; // the sub-block's pairs for the centring's analyser
+    std::vector<uint8_t> centerMarks; // the hub's marks of its drum at those pairs' time
     ChannelReadState snareReadState, kickReadState;
     juce::AudioBuffer<float> dryBuffer;
     juce::LinearSmoothedValue<float> inputGain, outputGain;

@@ -47,12 +47,14 @@ add_library(halvo_test_host STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BundleTestSupport.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkedSession.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LinkedSession.h
+    ${CMAKE_CURRENT_LIST_DIR}/KitSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KitSession.h
     ${CMAKE_CURRENT_LIST_DIR}/NeutralSettings.h
     ${CMAKE_CURRENT_LIST_DIR}/BundleTestMain.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/host/BundlePaths.cpp)
 halvo_target_defaults(halvo_test_host)
 target_include_directories(halvo_test_host PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(halvo_test_host PUBLIC halvo_juce halvo_engine GTest::gtest ${CMAKE_DL_LIBS})
+target_link_libraries(halvo_test_host PUBLIC halvo_juce halvo_engine halvo_test_kit GTest::gtest ${CMAKE_DL_LIBS})
 
 file(GLOB bundle_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/plugins/*/*BundleTest.cpp)
 if(bundle_test_sources)

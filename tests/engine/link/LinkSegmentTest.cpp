@@ -20,6 +20,7 @@ namespace
 {
 constexpr size_t channelOffset (int c) { return 8389456 + (size_t) c * 524320; }
 constexpr size_t slotOffset (int k) { return 16 + (size_t) k * 1048680; }
+constexpr size_t marksOffset = 11535376; // after the six channels, where the first layout ended
 
 // Reads a little-endian value straight from the segment's bytes.
 template <typename T>
@@ -131,6 +132,66 @@ TEST (LinkSegment, ApiWritesStandAtTheDocumentedOffsets)
         EXPECT_EQ (readLE<uint8_t> (s5 + 40 + i), 0) << i;
     EXPECT_EQ (readLE<int32_t> (s5 + 4), 0); // lock released
     EXPECT_EQ (readLE<float> (s5 + 104), 0.0f);
+}
+
+// The hub's marks stand after the channels, every record before them where it was, and belong to
+// channel 0: a follower takes them only from the hub that owns the channel now, and only for
+// positions that are written and not yet overwritten.
+TEST (LinkSegment, HubMarksStandAfterTheChannelsAndBelongToTheHub)
+{
+    FakeClock clock;
+    linktest::clearLinkRecords();
+    EXPECT_EQ (LinkSegment::size, (size_t) 11666464);
+
+    const int32_t hub = newInstanceId(), other = newInstanceId();
+    const uint8_t marks[4] = { 1, 0, 1, 1 };
+    const auto samples = ramp (4, 1.0f);
+    uint8_t got[4] = { 9, 9, 9, 9 };
+
+    // Nothing published yet: no marks.
+    EXPECT_FALSE (readHubMarks (0, got, 4));
+
+    ASSERT_TRUE (claimChannel (0, hub));
+    writeChannel (0, 131070, samples.data(), 4, 1.0f);
+    writeHubMarks (hub, 131070, marks, 4);
+
+    // Across the ring's wrap, one byte per position.
+    EXPECT_EQ (readLE<int32_t> (marksOffset), hub);
+    EXPECT_EQ (readLE<int32_t> (marksOffset + 4), 0);
+    EXPECT_EQ (readLE<int64_t> (marksOffset + 8), 131073);
+    EXPECT_EQ (readLE<uint8_t> (marksOffset + 16 + 131070), 1);
+    EXPECT_EQ (readLE<uint8_t> (marksOffset + 16 + 131071), 0);
+    EXPECT_EQ (readLE<uint8_t> (marksOffset + 16 + 0), 1);
+    EXPECT_EQ (readLE<uint8_t> (marksOffset + 16 + 1), 1);
+    EXPECT_EQ (readLE<float> (channelOffset (0) + 32 + 4 * 131071), 2.0f) << "channel 0 stays where it was";
+
+    EXPECT_TRUE (readHubMarks (131070, got, 4));
+    EXPECT_EQ (std::vector<uint8_t> (got, got + 4), std::vector<uint8_t> (marks, marks + 4));
+
+    struct Case { const char* what; int64_t pos; bool fresh; };
+    writeHubMarks (hub, 300000, marks, 4);
+    const Case cases[] = {
+        { "the last sample not yet written", 300001, false },
+        { "the newest block", 300000, true },
+        { "the oldest block kept, as on the channel", 300003 - (131072 - 4), true },
+        { "a block already overwritten", 300003 - (131072 - 4) - 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::fill (got, got + 4, 9);
+        EXPECT_EQ (readHubMarks (c.pos, got, 4), c.fresh);
+        EXPECT_EQ (got[0] == 9, ! c.fresh) << "a failed read leaves dst untouched";
+    }
+
+    // Another hub on channel 0 that publishes no marks of its own: the old ones are not its.
+    releaseChannel (0, hub);
+    EXPECT_FALSE (readHubMarks (300000, got, 4));
+    ASSERT_TRUE (claimChannel (0, other));
+    EXPECT_FALSE (readHubMarks (300000, got, 4));
+    writeHubMarks (other, 300004, marks, 4);
+    EXPECT_TRUE (readHubMarks (300004, got, 4));
+    releaseChannel (0, other);
 }
 
 TEST (LinkSegment, TimelineComesFromTheHostWhenItGivesSampleTime)
@@ -374,6 +435,40 @@ TEST (LinkSegment, TrustsOnlyAPrivateObjectOfItsOwn)
         }
         EXPECT_FALSE (shmExists (name));
         close (fd);
+    }
+
+    {
+        // Mapped at the first layout's size by a bundle of an older build: grown, and both bundles
+        // see the same header and channels; the older one keeps its mapping and its attachment.
+        constexpr size_t firstSize = 11535376;
+        auto [name, fd] = prepared ("-older", 0600, (off_t) firstSize);
+        auto* older = static_cast<unsigned char*> (mmap (nullptr, firstSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        ASSERT_NE ((void*) older, MAP_FAILED);
+        auto& olderLayout = *reinterpret_cast<LinkLayout*> (older);
+        olderLayout.header.attachCount = 1;
+        olderLayout.header.idCounter = 7;
+        olderLayout.channels[3].ring[5] = 0.25f;
+        {
+            LinkSegment segment (name);
+            ASSERT_FALSE (segment.privateMemory);
+            struct stat info {};
+            fstat (fd, &info);
+            EXPECT_EQ (info.st_size, (off_t) LinkSegment::size);
+
+            auto& layout = *static_cast<LinkLayout*> (segment.base);
+            EXPECT_EQ (layout.header.attachCount.load(), 2);
+            EXPECT_EQ (layout.header.idCounter.load(), 7);
+            EXPECT_EQ (layout.channels[3].ring[5].load(), 0.25f);
+            EXPECT_EQ (layout.hubMarks.writer.load(), 0);
+            EXPECT_EQ (layout.hubMarks.lastWritten.load(), 0);
+            layout.channels[0].ring[9] = -0.5f;
+            EXPECT_EQ (olderLayout.channels[0].ring[9].load(), -0.5f);
+        }
+        EXPECT_TRUE (shmExists (name)) << "the older bundle is still attached";
+        EXPECT_EQ (olderLayout.header.attachCount.load(), 1);
+        munmap (older, firstSize);
+        close (fd);
+        shm_unlink (name.c_str());
     }
 
     {

@@ -2,9 +2,14 @@
 
 #include "engine/link/LinkClock.h"
 #include "engine/link/LinkSegment.h"
+#include "engine/link/SyncAnalyser.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace linktest
 {
@@ -24,5 +29,19 @@ inline void clearLinkRecords()
 {
     auto* bytes = static_cast<unsigned char*> (segmentBase());
     std::memset (bytes + sizeof (LinkHeader), 0, LinkSegment::size - sizeof (LinkHeader));
+}
+
+// Polls until the analyser has worked through every window its FIFO holds, bounded in time.
+inline void waitForAnalysis (virveli::SyncAnalyser& a, int windows)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (a.analysedWindows() < windows && std::chrono::steady_clock::now() < deadline)
+    {
+        a.wake();
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+
+    ASSERT_GE (a.analysedWindows(), windows) << "analyser stalled";
 }
 } // namespace linktest

@@ -66,6 +66,71 @@ struct Analyser : SyncAnalyser
     Analyser() { prepare (240, true, 48000.0, { 50.0f, 400.0f }); }
     void analyse (const WindowPair& w) { analyseWindowPair (w.own.data(), w.ref.data(), fft); }
 };
+
+// One window of a kit's pair: the hub's microphone hears the snare (its own drum) and a tom 16 dB
+// down and 48 samples late; the follower's hears the tom loudest, at once, and the snare 20 dB down
+// and 30 samples late. A snare hit, a tom hit, both together or neither land in the window; the
+// hub marks where its snare sounds.
+struct KitWindow
+{
+    static constexpr int snareLag = 30, tomLag = -48;
+    std::vector<float> own, ref;
+    std::vector<uint8_t> marks;
+
+    KitWindow (bool snare, bool tom, uint32_t seed)
+    {
+        constexpr int margin = 64;
+        const int length = N + 2 * margin;
+        std::vector<float> s ((size_t) length, 0.0f), t ((size_t) length, 0.0f), bed ((size_t) length);
+        Noise noise { seed };
+        const int start = 1500 + (int) (seed % 2000);
+
+        for (int i = 0; i < length; ++i)
+        {
+            bed[(size_t) i] = 0.002f * noise.next();
+            const float time = (float) (i - start) / 48000.0f;
+            if (time < 0.0f)
+                continue;
+            if (snare)
+                s[(size_t) i] = 0.6f * std::exp (-time / 0.06f) * (noise.next() + std::sin (2.0f * 3.14159265f * 185.0f * time));
+            if (tom)
+                t[(size_t) i] = 0.6f * std::exp (-time / 0.2f)
+                                * (std::sin (2.0f * 3.14159265f * 120.0f * time) + noise.next() * std::exp (-time / 0.005f));
+        }
+
+        own.resize ((size_t) N);
+        ref.resize ((size_t) N);
+        marks.resize ((size_t) N);
+        for (int i = 0; i < N; ++i)
+        {
+            const int k = margin + i;
+            ref[(size_t) i] = s[(size_t) k] + 0.16f * t[(size_t) (k - 48)] + bed[(size_t) k];
+            own[(size_t) i] = 0.1f * s[(size_t) (k - snareLag)] + t[(size_t) k] + bed[(size_t) (k - 7)];
+            marks[(size_t) i] = snare && k >= start && k < start + 12000 ? SyncAnalyser::marked : SyncAnalyser::unmarked;
+        }
+    }
+};
+
+// An analyser at the kick's settings taking kit windows, each after a window of the bed alone so
+// that the floors stay low, with the hub's marks or without.
+struct KitAnalyser : SyncAnalyser
+{
+    RealFft fft { fftOrder };
+    uint32_t seed;
+    bool withMarks;
+
+    KitAnalyser (uint32_t firstSeed, bool marks) : seed (firstSeed), withMarks (marks) { prepare (240, true, 48000.0, { 50.0f, 400.0f }); }
+
+    void hits (int count, bool snare, bool tom)
+    {
+        for (int i = 0; i < 2 * count; ++i)
+        {
+            const bool hit = i % 2 == 1;
+            const KitWindow w (hit && snare, hit && tom, seed++);
+            analyseWindowPair (w.own.data(), w.ref.data(), fft, withMarks ? w.marks.data() : nullptr);
+        }
+    }
+};
 } // namespace
 
 TEST (SyncAnalyser, BandBinsAndTolerance)
@@ -174,6 +239,9 @@ TEST (SyncAnalyser, DebugLines)
     testing::internal::CaptureStderr();
     a.analyse (WindowPair (false, 30, 1.0f, 5));
     a.analyse (WindowPair (true, 30, 1.0f, 6));
+    RealFft fft (SyncAnalyser::fftOrder);
+    const KitWindow marked (true, false, 7); // with the hub's marks: the snare's share of the reference
+    a.analyseWindowPair (marked.own.data(), marked.ref.data(), fft, marked.marks.data());
     std::istringstream text (testing::internal::GetCapturedStderr());
 
     std::vector<std::string> lines;
@@ -181,12 +249,14 @@ TEST (SyncAnalyser, DebugLines)
         lines.push_back (line);
 
     const std::string num = "(-?[0-9.]+(e[-+][0-9]+)?)";
-    ASSERT_EQ (lines.size(), 3u);
+    ASSERT_GE (lines.size(), 4u);
     EXPECT_TRUE (std::regex_match (lines[0], std::regex ("sync ikkuna 1 eOma " + num + " lattia " + num + " eRef " + num + " lattia " + num + " ohi")))
         << lines[0];
     EXPECT_TRUE (std::regex_match (lines[1], std::regex ("sync ikkuna 2 eOma " + num + " lattia " + num + " eRef " + num + " lattia " + num + " KELPAA")))
         << lines[1];
     EXPECT_TRUE (std::regex_match (lines[2], std::regex ("   huippu lag 30 merkki \\+ luottamus " + num + " aania 0"))) << lines[2];
+    EXPECT_TRUE (std::regex_match (lines[3], std::regex ("sync ikkuna 3 eOma " + num + " lattia " + num + " eRef " + num + " lattia " + num + " virvelia [0-9]+ % (KELPAA|ohi)")))
+        << lines[3];
 }
 
 TEST (SyncAnalyser, ThreadAnalysesHalfOverlappingWindowsFromTheFifo)
@@ -239,4 +309,43 @@ TEST (SyncAnalyser, EngineTransformJudgesWindowsAsTheFrameworksDoes)
         EXPECT_EQ (engine.state.load(), SyncAnalyser::locked);
         EXPECT_EQ (engine.lag.load(), c.delay);
     }
+}
+
+// The fault a full kit shows: the vote follows whichever drum the windows held. Without the hub's
+// marks, a tom fill's windows move a lock on the snare to the tom's own lag. With them, the tom's
+// windows hold no snare and do not count, so the lock stays on the snare's lag; the windows that
+// count are the snare's.
+TEST (SyncAnalyser, MarkedWindowsHearOnlyTheHubsDrum)
+{
+    for (const bool withMarks : { false, true })
+    {
+        SCOPED_TRACE (withMarks ? "with marks" : "without");
+        KitAnalyser a (301, withMarks);
+
+        a.hits (8, true, false);
+        ASSERT_EQ (a.state.load(), SyncAnalyser::locked);
+        EXPECT_EQ (a.lag.load(), KitWindow::snareLag);
+        EXPECT_EQ (a.acceptedWindows(), 8);
+
+        a.hits (12, false, true); // a fill: tom hits only
+        EXPECT_EQ (a.lag.load(), withMarks ? KitWindow::snareLag : KitWindow::tomLag);
+        EXPECT_EQ (a.acceptedWindows(), withMarks ? 8 : 20);
+    }
+}
+
+// A window in which the follower's own drum sounds together with the snare: the own signal carries
+// far more in the marked stretch than its share of the snare, and the window does not count. The
+// snare's windows before and after it do.
+TEST (SyncAnalyser, AWindowWhoseOwnSignalCarriesMoreThanTheSnareDoesNotCount)
+{
+    KitAnalyser a (501, true);
+    a.hits (4, true, false);
+    ASSERT_EQ (a.acceptedWindows(), 4);
+
+    a.hits (1, true, true);
+    EXPECT_EQ (a.acceptedWindows(), 4) << "the own drum sounded with the snare";
+
+    a.hits (1, true, false);
+    EXPECT_EQ (a.acceptedWindows(), 5);
+    EXPECT_EQ (a.historyLength(), 5);
 }

@@ -1,13 +1,13 @@
 #include "engine/link/SyncEngine.h"
 #include "tests/engine/link/LinkTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <limits>
 #include <vector>
 
 using virveli::SyncAnalyser;
@@ -85,20 +85,6 @@ const std::vector<float>& sharedTrack()
 {
     static const auto track = drumTrack (48000 * 24);
     return track;
-}
-
-// Polls until the analyser has worked through every window its FIFO holds, bounded in time.
-void waitForAnalysis (SyncAnalyser& a, int windows)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (a.analysedWindows() < windows && std::chrono::steady_clock::now() < deadline)
-    {
-        a.wake();
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
-
-    ASSERT_GE (a.analysedWindows(), windows) << "analyser stalled";
 }
 } // namespace
 
@@ -261,6 +247,7 @@ TEST (SyncEngine, SecondSnareFollowsUntilTheHubSwitchesOff)
         EXPECT_EQ (first.analyser.state.load(), SyncAnalyser::hub);
         EXPECT_FALSE (second.holdsHubClaim.load()) << "refused while the first writes";
         EXPECT_TRUE (second.hubReadOk) << "it follows the first instead";
+        EXPECT_EQ (linkLayout().hubMarks.writer.load(), first.instanceId) << "only the hub marks its hits";
     }
 
     processMono (first, false, pos, x.data());
@@ -273,9 +260,100 @@ TEST (SyncEngine, SecondSnareFollowsUntilTheHubSwitchesOff)
     EXPECT_TRUE (second.holdsHubClaim.load()) << "hub in its next block";
     EXPECT_EQ (linkLayout().channels[0].owner.load(), second.instanceId);
     EXPECT_EQ (second.analyser.state.load(), SyncAnalyser::hub);
+    EXPECT_EQ (linkLayout().hubMarks.writer.load(), second.instanceId);
 
     second.release();
     EXPECT_EQ (linkLayout().channels[0].owner.load(), 0);
+}
+
+// The hub's microphone is the snare's: its own hits are the loudest sound in it and every other
+// drum reaches it as bleed 15 dB or more down. A hit of its own is marked from its first sample
+// until it has decayed by 30 dB, or until bleed rises over its tail; bleed alone never is; and
+// samples that are no finite number do not keep the marker from marking the next hit.
+TEST (SyncEngine, TheHubMarksItsOwnHitsFromOnsetThroughDecayButNotTheBleed)
+{
+    constexpr double twoPi = 6.283185307179586;
+    std::vector<float> x ((size_t) (5.0 * fs), 0.0f);
+    const auto add = [&] (double at, float level, double decay, double frequency)
+    {
+        for (auto i = (size_t) (at * fs); i < x.size(); ++i)
+        {
+            const double t = (double) i / fs - at;
+            x[i] += (float) (level * std::exp (-t / decay) * std::sin (twoPi * frequency * t));
+        }
+    };
+    const auto snareHit = [&] (double at) { add (at, 0.8f, 0.1, 185.0); };
+    const auto tomBleed = [&] (double at) { add (at, 0.8f * 0.16f, 0.3, 140.0); }; // 16 dB down
+
+    snareHit (0.2);
+    tomBleed (1.0);
+    snareHit (2.0);
+    tomBleed (2.29); // the snare's tail is 25 dB down by then
+    snareHit (3.0);
+    x[(size_t) (4.0 * fs)] = std::numeric_limits<float>::quiet_NaN();
+    x[(size_t) (4.1 * fs)] = std::numeric_limits<float>::infinity();
+    snareHit (4.5);
+
+    HitMarker marker;
+    marker.prepare (fs);
+    std::vector<uint8_t> marks (x.size());
+    for (size_t start = 0; start < x.size(); start += blockSize)
+        marker.process (x.data() + start, marks.data() + start, (int) std::min ((size_t) blockSize, x.size() - start));
+
+    struct Case { const char* what; double at; bool marked; };
+    const Case cases[] = {
+        { "silence", 0.1, false },
+        { "a hit from its start", 0.2 + 0.001, true },
+        { "its decay 25 dB down", 0.2 + 0.25, true },
+        { "decayed by more than 30 dB", 0.2 + 0.4, false },
+        { "bleed alone", 1.0 + 0.01, false },
+        { "bleed ringing on", 1.0 + 0.3, false },
+        { "a hit over the bleed's tail", 2.0 + 0.01, true },
+        { "its tail just before more bleed", 2.28, true },
+        { "the bleed over its tail", 2.29 + 0.01, false },
+        { "the bleed ringing on", 2.29 + 0.3, false },
+        { "silence after a NaN and an infinity", 4.3, false },
+        { "the next hit", 4.5 + 0.001, true },
+        { "that hit decayed", 4.5 + 0.4, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (marks[(size_t) (c.at * fs)] == 1, c.marked) << c.what << " at " << c.at << " s";
+
+    // The marks run unbroken through each hit.
+    for (double t = 3.001; t < 3.3; t += 0.001)
+        ASSERT_EQ (marks[(size_t) (t * fs)], 1) << t;
+}
+
+// The hub publishes its marks beside each block of channel 0, as its marker gives them for its
+// mono signal; publishing, reading and passing them on, hub and follower allocate nothing.
+TEST (SyncEngine, TheHubPublishesItsMarksBesideChannelZeroWithoutAllocating)
+{
+    linktest::clearLinkRecords();
+    SyncEngine hub, follower;
+    prepare (hub, snare);
+    prepare (follower, kick);
+    const auto& track = sharedTrack();
+    HitMarker reference;
+    reference.prepare (fs);
+    std::vector<uint8_t> expected ((size_t) blockSize), published ((size_t) blockSize);
+    int marked = 0;
+
+    for (int64_t pos = 0; pos + blockSize <= 48000 * 2; pos += blockSize)
+    {
+        allocations::startCounting();
+        processMono (hub, true, pos, track.data() + pos);
+        processMono (follower, true, pos, track.data() + pos);
+        ASSERT_EQ (allocations::stopCounting(), 0) << "at " << pos;
+
+        reference.process (track.data() + pos, expected.data(), blockSize);
+        ASSERT_TRUE (readHubMarks (pos, published.data(), blockSize));
+        ASSERT_EQ (published, expected) << "at " << pos;
+        for (auto m : published)
+            marked += m;
+    }
+
+    EXPECT_GT (marked, 0);
+    EXPECT_TRUE (follower.hubReadOk);
 }
 
 // A snare hub and one follower in one process: the follower's microphone hears the hub's drum
@@ -335,7 +413,7 @@ TEST_P (SyncLock, FollowerLocksAndAligns)
             pairs += blockSize;
 
         const int windows = pairs < SyncAnalyser::windowSize ? 0 : (int) ((pairs - SyncAnalyser::windowSize) / SyncAnalyser::hopSize + 1);
-        waitForAnalysis (follower.analyser, windows);
+        linktest::waitForAnalysis (follower.analyser, windows);
         locked = follower.analyser.state.load() == SyncAnalyser::locked;
     }
 
