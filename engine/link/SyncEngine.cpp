@@ -160,6 +160,7 @@ void SyncEngine::prepare (int blockSize, int newReadDelay, int newChannel, bool 
 
     // A lock restored before this prepare is restored again after it, by the caller.
     restoredHeld.store (false, relaxed);
+    measuredHeld.store (false, relaxed); // the lines start afresh
     restoresTaken = restoreRequests.load (std::memory_order_acquire);
     restoredHoldSamples = std::max (1, roundHalfEven (restoredHoldSeconds * fs));
     hubMissingSamples = 0;
@@ -201,7 +202,7 @@ bool SyncEngine::lockToSave (int32_t& lag48, float& polarity) const noexcept
         return true;
     }
 
-    if (analyser.state.load (relaxed) != virveli::SyncAnalyser::locked)
+    if (analyser.state.load (relaxed) != virveli::SyncAnalyser::locked && ! measuredHeld.load (relaxed))
         return false;
 
     lag48 = lagAt48k (analyser.lag.load (relaxed), sampleRate);
@@ -288,6 +289,7 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
         }
 
         restoredHeld.store (false, relaxed);
+        measuredHeld.store (false, relaxed);
         setLines (maxLag, 1.0f);
         analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
         hubReadOk = false;
@@ -300,6 +302,7 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
     if (hub)
     {
         restoredHeld.store (false, relaxed);
+        measuredHeld.store (false, relaxed);
         writeChannel (0, pos, mono, n, peak);
         marker.process (mono, markBlock.data(), n);
         writeHubMarks (instanceId, pos, markBlock.data(), n);
@@ -335,9 +338,19 @@ void SyncEngine::process (bool on, int64_t pos, int n, const float* const* chann
         analyser.state.store (virveli::SyncAnalyser::noReference, relaxed);
 
     if (restored)
+    {
+        measuredHeld.store (false, relaxed);
         applyLock (restoredLag.load (relaxed), restoredPolarity.load (relaxed));
+    }
     else if (analyser.state.load (relaxed) == virveli::SyncAnalyser::locked)
+    {
+        measuredHeld.store (true, relaxed);
         applyLock (analyser.lag.load (relaxed), analyser.polarity.load (relaxed));
+    }
+    else if (hubMissingSamples >= restoredHoldSamples)
+    {
+        measuredHeld.store (false, relaxed); // the hub is gone, as for a restored lock
+    }
 }
 
 void SyncEngine::release() noexcept

@@ -121,7 +121,8 @@ public:
     bool holdsRestoredLock() const noexcept { return restoredHeld.load (std::memory_order_relaxed); }
 
     // The lock a saved state should carry while it holds: the restored one as it was loaded (unless
-    // it had to be clamped), else the analyser's lock. False when no lock holds.
+    // it had to be clamped), else the analyser's lock, also while a silent hub leaves the lines at
+    // it. False when no lock holds: Sync off, the hub role, or no hub read for restoredHoldSeconds.
     bool lockToSave (int32_t& lag48, float& polarity) const noexcept;
 
     int32_t instanceId;
@@ -158,6 +159,9 @@ private:
     std::atomic<float> restoredPolarity { 1.0f };
     std::atomic<uint32_t> restoreRequests { 0 };
     std::atomic<bool> restoredHeld { false };
+    // The lines play the analyser's lock. It stays in force while the hub falls silent (the
+    // analyser then reports no reference), so a project saved then still carries it.
+    std::atomic<bool> measuredHeld { false };
     // The audio thread's side.
     uint32_t restoresTaken = 0;
     int32_t locksBeforeRestore = 0;

@@ -1,6 +1,7 @@
 // A lock restored from a project: the follower plays at it from its first block, whichever of it
 // and the hub the host runs first, and holds it until its analyser finds a lock of its own or no
-// hub has been read for two seconds of its processing.
+// hub has been read for two seconds of its processing. A lock found by the analyser stays saved
+// through a silent hub on the same terms.
 
 #include "engine/link/SyncEngine.h"
 #include "tests/engine/link/LinkTestSupport.h"
@@ -154,5 +155,47 @@ TEST (RestoredLock, GivesWayToTheAnalysersLockToSyncOffAndToTheHubRole)
         saveSyncState (tree, snare);
         EXPECT_FALSE (tree.hasProperty ("syncLag"));
         snare.release();
+    }
+}
+
+// A lock the analyser found stays in a saved project while the hub is silent (the analyser then
+// reports no reference and the lines stay at the lock), until no hub has been read for two seconds
+// or Sync is switched off.
+TEST (MeasuredLock, StaysSavedWhileTheHubIsSilentAndGoesWithTheHubOrSyncOff)
+{
+    const auto measuredLock = [] (Pair& p)
+    {
+        p.cycle (true, true);
+        for (int vote = 0; vote < SyncAnalyser::votesNeeded; ++vote)
+            p.follower.analyser.addVote (-17, 1.0f);
+        p.cycle (true, true);
+        ASSERT_FALSE (p.follower.holdsRestoredLock());
+
+        // What the analyser reports once its windows carry no snare.
+        p.follower.analyser.state = SyncAnalyser::noReference;
+        for (int block = 0; block < 20; ++block)
+            p.cycle (true, true);
+        EXPECT_EQ (p.follower.alignDelay[0].delay, 257);
+        EXPECT_EQ ((int) p.savedLag(), -17);
+    };
+    {
+        Pair p;
+        measuredLock (p);
+        int missing = 0;
+        while (! p.savedLag().isVoid() && missing < 2 * holdSamples)
+        {
+            p.cycle (false, true);
+            missing = p.follower.hubReadOk ? 0 : missing + blockSize; // it reads readDelay behind
+        }
+        EXPECT_GE (missing, holdSamples);
+        EXPECT_LT (missing, holdSamples + blockSize);
+        EXPECT_EQ (p.follower.alignDelay[0].delay, 257);
+    }
+    {
+        Pair p;
+        measuredLock (p);
+        const float* channels[] = { p.x.data(), p.x.data() };
+        p.follower.process (false, p.pos, blockSize, channels, 2);
+        EXPECT_TRUE (p.savedLag().isVoid());
     }
 }

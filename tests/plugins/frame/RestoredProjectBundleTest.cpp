@@ -148,3 +148,46 @@ TEST_F (RestoredProject, ASavedProjectCarriesTheLockKeysExactlyWhileTheLockHolds
         reopened.reset(); // gives back its claims
     }
 }
+
+// A follower that has locked keeps playing its lock while the snare track falls silent, and the
+// project saved then carries it: the snare's track ending before the others, or the song ending in
+// silence with the transport still rolling. Its analyser, hearing no snare, reports no reference.
+TEST_F (RestoredProject, ALockStaysInTheProjectWhileTheSnareIsSilent)
+{
+    const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
+                                { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f } };
+    const int silentFrom = (int) (3.5 * fs), length = (int) (5.0 * fs);
+    const auto hits = snareTrack (length, 17, 0.002f, { 24000 });
+
+    for (const bool everyTrack : { false, true })
+    {
+        SCOPED_TRACE (everyTrack ? "the song ends in silence" : "the snare track ends");
+        LinkedSession session;
+        auto& hub = session.add ("snare", 0, false);
+        hub.host = session.load ("HalvoSnare", snareNeutral);
+        auto& tom = session.add ("tom", 30, false);
+        tom.host = session.load ("HalvoTom", tomNeutral);
+        ASSERT_TRUE (hub.host != nullptr && tom.host != nullptr);
+
+        session.feed (hits);
+        for (auto& t : session.tracks)
+            if (everyTrack || &*t == &hub)
+                t->output.clear (silentFrom, length - silentFrom);
+
+        // In steps the analysers keep up with, as in real time.
+        const auto playTo = [&] (int from, int to)
+        {
+            for (int s = from; s < to; s += 8192)
+            {
+                session.play (s, std::min (to, s + 8192));
+                BundleHost::pumpMessages (45);
+            }
+        };
+        playTo (0, silentFrom);
+        ASSERT_EQ ((int) savedProperty (*tom.host, "syncLag"), 30) << "not locked before the silence";
+        playTo (silentFrom, length);
+
+        EXPECT_EQ ((int) savedProperty (*tom.host, "syncLag"), 30);
+        EXPECT_EQ ((double) savedProperty (*tom.host, "syncPol"), 1.0);
+    }
+}
