@@ -75,9 +75,11 @@ bool setAll (benchmark::State& state, juce::AudioProcessor& processor, const Sui
     return true;
 }
 
-void report (benchmark::State& state, double processing)
+// Every row carries the same counters: the CSV reporter aborts on a row that lacks one.
+void report (benchmark::State& state, double processing, int instances = 1)
 {
     const double audio = seconds * (double) state.iterations();
+    state.counters["instances"] = (double) instances;
     state.counters["x realtime"] = audio / processing;
     state.counters["core %"] = 100.0 * processing / audio;
 }
@@ -197,8 +199,7 @@ void runSuite (benchmark::State& state, bool everythingOn, int blockSize)
     for (auto& m : members)
         m.processor->releaseResources();
 
-    state.counters["instances"] = (double) members.size();
-    report (state, processing);
+    report (state, processing, (int) members.size());
 }
 } // namespace
 
