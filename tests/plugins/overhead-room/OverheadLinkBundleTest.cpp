@@ -2,6 +2,7 @@
 // bundle in the same process receives its satellite slot, and this test process plays the snare
 // and kick publishers with the engine's own code, each at the host's timeline.
 
+#include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/BundleHost.h"
 #include "tests/host/BundlePaths.h"
 #include "tests/host/BundleTestSupport.h"
@@ -88,6 +89,9 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE (linkSegment().privateMemory) << "this process cannot map its link segment";
+        // Earlier tests of the process leave their signals in the rings, where a reader behind the
+        // start of its fresh stretch of timeline would hear them.
+        linktest::clearLinkRecords();
         overhead = load ("HalvoOverhead");
         ASSERT_NE (overhead, nullptr);
         timelineStart = freshTimelineStretch();
