@@ -1,9 +1,10 @@
 #include "engine/link/SyncEngine.h"
 
+#include "engine/dsp/FiniteSamples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace
 {
@@ -77,8 +78,7 @@ void HitMarker::process (const float* x, uint8_t* marks, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         // A sample that is no finite number counts as silence: it would hold the loudest hit at infinity.
-        const float a = std::abs (x[i]);
-        envelope = std::max (a <= std::numeric_limits<float>::max() ? a : 0.0f, envelope * release);
+        envelope = std::max (std::abs (finiteOrSilence (x[i])), envelope * release);
         auto& current = slotPeaks[(size_t) slot];
         current = std::max (current, envelope);
 

@@ -4,6 +4,7 @@
 
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/LinkedSession.h"
+#include "tests/host/NeutralSettings.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -171,11 +172,6 @@ INSTANTIATE_TEST_SUITE_P (EveryPlugin, NonFiniteInput, ::testing::ValuesIn (rows
 // session (which looks every 8192 samples; a busy machine may let the analyser finish one later).
 TEST_F (NonFiniteHub, TheFollowerLocksAsWithoutTheBadSample)
 {
-    const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                                  { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
-                                  { "bleed", 0.0f } };
-    const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
-                                { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f } };
     const auto hits = snareTrack ((int) (10.0 * fs), 17, 0.002f, { 24000 });
 
     int lockedAt[2] = { -1, -1 };
@@ -184,9 +180,9 @@ TEST_F (NonFiniteHub, TheFollowerLocksAsWithoutTheBadSample)
         SCOPED_TRACE (bad ? "a NaN in the hub's input" : "clean");
         LinkedSession session;
         auto& hub = session.add ("snare", 0, false);
-        hub.host = session.load ("HalvoSnare", snareNeutral);
+        hub.host = session.load ("HalvoSnare", neutral::snare);
         auto& tom = session.add ("tom", 30, false);
-        tom.host = session.load ("HalvoTom", tomNeutral);
+        tom.host = session.load ("HalvoTom", neutral::tom);
         ASSERT_TRUE (hub.host != nullptr && tom.host != nullptr);
 
         session.feed (hits);

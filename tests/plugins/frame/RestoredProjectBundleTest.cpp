@@ -4,6 +4,7 @@
 
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/LinkedSession.h"
+#include "tests/host/NeutralSettings.h"
 
 #include "engine/link/LinkSegment.h"
 
@@ -14,14 +15,6 @@ using namespace bundletest;
 namespace
 {
 constexpr double fs = LinkedSession::sampleRate;
-
-const Settings snareNeutral { { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f }, { "revOn", 0.0f },
-                              { "limOn", 0.0f }, { "satOn", 0.0f }, { "slam", 0.0f }, { "orgasm", 0.0f },
-                              { "bleed", 0.0f } };
-const Settings kickNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "dynOn", 0.0f }, { "transOn", 0.0f },
-                             { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f }, { "clickOn", 0.0f },
-                             { "texOn", 0.0f }, { "blast", 0.0f }, { "slam", 0.0f }, { "bleed", 0.0f },
-                             { "knock", 0.0f }, { "snap", 0.0f }, { "click", 0.0f } };
 
 class RestoredProject : public ::testing::Test
 {
@@ -45,11 +38,11 @@ TEST_F (RestoredProject, AFollowerPlaysItsLockFromTheFirstBlockInEitherOrder)
     {
         SCOPED_TRACE (followerFirst ? "the kick runs first" : "the snare runs first");
         LinkedSession session;
-        const auto addSnare = [&] { session.add ("snare", 0, false).host = session.load ("HalvoSnare", snareNeutral); };
+        const auto addSnare = [&] { session.add ("snare", 0, false).host = session.load ("HalvoSnare", neutral::snare); };
         const auto addKick = [&]
         {
             auto& kick = session.add ("kick", -17, true);
-            kick.host = session.load ("HalvoKick", kickNeutral);
+            kick.host = session.load ("HalvoKick", neutral::kick);
             if (kick.host != nullptr)
                 kick.host->loadPluginChunk (projectStateOf (*kick.host, { { "syncLag", -17 }, { "syncPol", -1.0 } }));
         };
@@ -154,8 +147,6 @@ TEST_F (RestoredProject, ASavedProjectCarriesTheLockKeysExactlyWhileTheLockHolds
 // silence with the transport still rolling. Its analyser, hearing no snare, reports no reference.
 TEST_F (RestoredProject, ALockStaysInTheProjectWhileTheSnareIsSilent)
 {
-    const Settings tomNeutral { { "gateOn", 0.0f }, { "eqOn", 0.0f }, { "stickOn", 0.0f }, { "dynOn", 0.0f },
-                                { "transOn", 0.0f }, { "revOn", 0.0f }, { "limOn", 0.0f }, { "satOn", 0.0f } };
     const int silentFrom = (int) (3.5 * fs), length = (int) (5.0 * fs);
     const auto hits = snareTrack (length, 17, 0.002f, { 24000 });
 
@@ -164,9 +155,9 @@ TEST_F (RestoredProject, ALockStaysInTheProjectWhileTheSnareIsSilent)
         SCOPED_TRACE (everyTrack ? "the song ends in silence" : "the snare track ends");
         LinkedSession session;
         auto& hub = session.add ("snare", 0, false);
-        hub.host = session.load ("HalvoSnare", snareNeutral);
+        hub.host = session.load ("HalvoSnare", neutral::snare);
         auto& tom = session.add ("tom", 30, false);
-        tom.host = session.load ("HalvoTom", tomNeutral);
+        tom.host = session.load ("HalvoTom", neutral::tom);
         ASSERT_TRUE (hub.host != nullptr && tom.host != nullptr);
 
         session.feed (hits);
